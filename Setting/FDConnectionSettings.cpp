@@ -1,0 +1,196 @@
+#include "Setting/FDConnectionSettings.h"
+
+#include "Setting/DMAppSettings.h"
+#include "Setting/ProtectedPassword.h"
+#include "Setting/SettingField.h"
+#include "platform/data/OdbcDataSources.h"
+#include "platform/log/Logger.h"
+#include "system/DMSystem.h"
+#include "system/InstallationData.h"
+#include "system/VersionInfo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+using Field = SettingField<TVlFDConnectionSettings>;
+const Field kFields[] = {
+    {"Database", &TVlFDConnectionSettings::Database},
+    {"DatabaseFile", &TVlFDConnectionSettings::DatabaseFile},
+    {"DriverID", &TVlFDConnectionSettings::DriverID},
+    {"ODBCDriver", &TVlFDConnectionSettings::ODBCDriver},
+    {"HostName", &TVlFDConnectionSettings::HostName},
+    {"Password", &TVlFDConnectionSettings::Password, true},
+    {"Server", &TVlFDConnectionSettings::Server},
+    {"User_Name", &TVlFDConnectionSettings::User_Name},
+    {"ODBCAdvanced", &TVlFDConnectionSettings::ODBCAdvanced},
+    {"AutoReconnect", &TVlFDConnectionSettings::AutoReconnect},
+    {"PingConnection", &TVlFDConnectionSettings::PingConnection},
+    {"PingInterval", &TVlFDConnectionSettings::PingInterval},
+};
+
+const QString kTrevanta1 = QStringLiteral("Trevanta1");
+
+std::unique_ptr<TVlFDConnectionSettings> &instance()
+{
+    static std::unique_ptr<TVlFDConnectionSettings> record;
+    return record;
+}
+
+} // namespace
+
+TVlFDConnectionSettings *FDConnectionSettings()
+{
+    auto &record = instance();
+    if (!record)
+        record = std::make_unique<TVlFDConnectionSettings>();
+    return record.get();
+}
+
+void FreeFDConnectionSettings()
+{
+    instance().reset();
+}
+
+TVlFDConnectionSettings::TVlFDConnectionSettings()
+    : DatabaseFile(GetProductName() + QStringLiteral(".db"))
+    , Password(InstallationData::defaultValue(QStringLiteral("DataSource"), QStringLiteral("Password")))
+    , m_secrets(std::make_unique<ProtectedPassword>())
+{
+    TDMAppSettings *store = AppSettings();
+    if (store->Exists(Group, QStringLiteral("Database"))) {
+        Load();
+        return;
+    }
+
+    // First use on this machine: offer the older product's data source, if there is one.
+    const QString driver = OdbcDataSources::dataSourceDriver(kTrevanta1);
+    if (driver.isEmpty())
+        return;
+    const auto answer = QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(),
+                                              QStringLiteral("Would you like to use your existing Trevanta 1.5 Data Source?"),
+                                              QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        CopyTrevanta1ODBCDataSource();
+    else
+        DatabaseFile = DatabaseFileFolder() + QLatin1Char('/') + DatabaseFile;
+}
+
+TVlFDConnectionSettings::~TVlFDConnectionSettings()
+{
+    Save();
+}
+
+QString TVlFDConnectionSettings::DatabaseFileFolder() const
+{
+    const QString documents = SystemModule()->GetAppDocumentsFolder();
+    const QString folder = documents + QLatin1Char('/') + ODBCDriver;
+    return QDir().mkpath(folder) ? folder : documents;
+}
+
+void TVlFDConnectionSettings::CopyTrevanta1ODBCDataSource()
+{
+    MethodLog log(QStringLiteral("CopyTrevanta1ODBCDataSource()"));
+    try {
+        const QString source = OdbcDataSources::value(kTrevanta1, QStringLiteral("DatabaseFile"));
+        const QString password = OdbcDataSources::value(kTrevanta1, QStringLiteral("PWD"));
+        const QString user = OdbcDataSources::value(kTrevanta1, QStringLiteral("UID"));
+
+        DatabaseFile.clear();
+        ODBCDriver = QStringLiteral("Adaptive Server Anywhere 8.0");
+        Password = password;
+        User_Name = user;
+        if (source.isEmpty() || !QFileInfo::exists(source))
+            return;
+
+        DatabaseFile = DatabaseFileFolder() + QLatin1Char('/') + QFileInfo(source).fileName();
+        QFile file(source);
+        if (QFileInfo::exists(DatabaseFile) || !file.copy(DatabaseFile)) {
+            const QString reason = QFileInfo::exists(DatabaseFile)
+                                       ? QStringLiteral("Cannot copy %1 to %2: the file already exists.").arg(source, DatabaseFile)
+                                       : QStringLiteral("Cannot copy %1 to %2: %3").arg(source, DatabaseFile, file.errorString());
+            Log().exception(Exception(reason));
+            QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), reason,
+                                  QMessageBox::Close);
+            return;
+        }
+        QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(),
+                                 QStringLiteral("The original file has been copied to:\n\n") + DatabaseFile,
+                                 QMessageBox::Ok);
+    } catch (const Exception &e) {
+        Log().exception(e);
+    }
+}
+
+void TVlFDConnectionSettings::Load() noexcept
+{
+    try {
+        LoadSettingFields<TVlFDConnectionSettings>(*AppSettings(), Group, *this, kFields, m_secrets.get());
+    } catch (const Exception &e) {
+        Log().exception(QStringLiteral("Loading the connection settings"), e);
+    }
+}
+
+void TVlFDConnectionSettings::Save() noexcept
+{
+    try {
+        TDMAppSettings *store = AppSettings();
+        if (DriverID.isEmpty()) {
+            // No registered driver was chosen: keep the stored one rather than write an empty one.
+            Log().note(QStringLiteral("The connection settings have no driver; the stored driver is kept"));
+            std::vector<Field> fields(std::begin(kFields), std::end(kFields));
+            std::erase_if(fields, [](const Field &f) { return qstrcmp(f.key, "DriverID") == 0; });
+            SaveSettingFields<TVlFDConnectionSettings>(*store, Group, *this, fields, m_secrets.get());
+        } else {
+            SaveSettingFields<TVlFDConnectionSettings>(*store, Group, *this, kFields, m_secrets.get());
+        }
+        store->SaveChanges();
+    } catch (const Exception &e) {
+        Log().exception(QStringLiteral("Saving the connection settings"), e);
+    }
+}
+
+QString TVlFDConnectionSettings::GetFolderSetting(const QString &key) const noexcept
+{
+    try {
+        return AppSettings()->GetString(Group, key);
+    } catch (const Exception &e) {
+        Log().exception(e);
+        return {};
+    }
+}
+
+void TVlFDConnectionSettings::SetFolderSetting(const QString &key, const QString &folder) noexcept
+{
+    try {
+        TDMAppSettings *store = AppSettings();
+        store->SetString(Group, key, folder);
+        store->SaveChanges();
+    } catch (const Exception &e) {
+        Log().exception(e);
+    }
+}
+
+QString TVlFDConnectionSettings::GetSQLFolderName() const noexcept
+{
+    return GetFolderSetting(QStringLiteral("SQLFolderName"));
+}
+
+void TVlFDConnectionSettings::SetSQLFolderName(const QString &folder) noexcept
+{
+    SetFolderSetting(QStringLiteral("SQLFolderName"), folder);
+}
+
+QString TVlFDConnectionSettings::GetReportsFolderName() const noexcept
+{
+    return GetFolderSetting(QStringLiteral("ReportsFolderName"));
+}
+
+void TVlFDConnectionSettings::SetReportsFolderName(const QString &folder) noexcept
+{
+    SetFolderSetting(QStringLiteral("ReportsFolderName"), folder);
+}

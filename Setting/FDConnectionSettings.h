@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class SecretCodec;
+
+// How to reach the one data source: driver, database, server, user and connection options.
+// Loaded from the settings store (group "DataSource") on first use; on the very first use on a
+// machine it offers to take over the older "Trevanta1" ODBC data source instead. Members reach
+// the store only with Save(); the password is stored protected.
+class TVlFDConnectionSettings
+{
+public:
+    // Throws when the settings store cannot be opened.
+    TVlFDConnectionSettings();
+    ~TVlFDConnectionSettings();
+    TVlFDConnectionSettings(const TVlFDConnectionSettings &) = delete;
+    TVlFDConnectionSettings &operator=(const TVlFDConnectionSettings &) = delete;
+
+    // One unit of failure each: the first error is logged and ends the pass. Neither raises.
+    void Load() noexcept;
+    void Save() noexcept;
+
+    // Takes the data source's user, password and database file, copying the file into the
+    // system's data folder without overwriting a copy that is already there.
+    void CopyTrevanta1ODBCDataSource();
+
+    // The folder settings kept beside the record; "" when missing or when the store fails.
+    [[nodiscard]] QString GetSQLFolderName() const noexcept;
+    void SetSQLFolderName(const QString &folder) noexcept;
+    [[nodiscard]] QString GetReportsFolderName() const noexcept;
+    void SetReportsFolderName(const QString &folder) noexcept;
+
+    const QString Group = QStringLiteral("DataSource");
+    QString Database;
+    QString DatabaseFile;
+    QString DriverID = QStringLiteral("ASA");
+    QString ODBCDriver = QStringLiteral("Adaptive Server Anywhere 8.0");
+    QString HostName;
+    QString Password;
+    QString Server;
+    QString User_Name = QStringLiteral("dba");
+    QString ODBCAdvanced;
+    bool AutoReconnect = true;
+    bool PingConnection = false;
+    int PingInterval = 60000; // milliseconds
+
+private:
+    // The folder that receives copied database files: <documents data folder>/<ODBCDriver>,
+    // or the documents data folder itself when that cannot be created.
+    [[nodiscard]] QString DatabaseFileFolder() const;
+    [[nodiscard]] QString GetFolderSetting(const QString &key) const noexcept;
+    void SetFolderSetting(const QString &key, const QString &folder) noexcept;
+
+    std::unique_ptr<SecretCodec> m_secrets;
+};
+
+// The one record, created on first use; construction failures propagate and the next call
+// tries again.
+[[nodiscard]] TVlFDConnectionSettings *FDConnectionSettings();
+// Destroys (and so saves) the record if it exists.
+void FreeFDConnectionSettings();

@@ -1,0 +1,284 @@
+#include "app/ISql.h"
+
+#include "app/ISqlRibbon.h"
+#include "Setting/VlDBSettings.h"
+#include "platform/log/Logger.h"
+#include "platform/widgets/ImageList.h"
+#include "platform/widgets/KeyboardStatePanel.h"
+#include "platform/widgets/RibbonBar.h"
+#include "system/DMSystem.h"
+#include "system/HelpTopic.h"
+#include "system/VersionInfo.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+
+QFont EditorFont()
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setPixelSize(13); // 10 points at 96 dpi
+    if (!QFontInfo(font).fixedPitch()) {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPixelSize(13);
+    }
+    return font;
+}
+
+QDockWidget *NewDockPanel(QMainWindow *window, const char *name, const QString &caption, QWidget *content)
+{
+    auto *panel = new QDockWidget(caption, window);
+    panel->setObjectName(QLatin1String(name));
+    panel->setWidget(content);
+    panel->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    return panel;
+}
+
+} // namespace
+
+TISql::TISql(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("ISql"));
+    CreateCommands();
+    CreatePanels();
+    TDMSystem *system = SystemModule();
+    setWindowTitle(GetProductTitle());
+
+    m_ribbon = new TISqlRibbon(*this);
+    Ribbon = m_ribbon->Bar();
+    setMenuWidget(Ribbon);
+
+    if (const auto layout = MainWindowLayout::Read(LayoutFileName()))
+        RestoreLayout(*layout);
+    else
+        ApplyFirstStartLayout();
+
+    Ribbon->setColorScheme(system->SkinName());
+    m_ribbon->ShowHomeTab();
+    FileNewExecute();
+}
+
+TISql::~TISql()
+{
+    FormDestroy();
+}
+
+QString TISql::LayoutFileName()
+{
+    return SystemModule()->GetAppDataFolder() + QStringLiteral("/ISql_ui.ini");
+}
+
+QStringList TISql::FirstStartHistory()
+{
+    return {
+        QStringLiteral("SELECT cast(DATEdiff(minute, CURRENT TIMESTAMP, '2007-12-14 16:00')as float) /60,  current timestamp"),
+        QStringLiteral("SELECT cast(DATEdiff(minute, CURRENT TIMESTAMP, '2007-12-21 14:00')as float) /60,  current timestamp"),
+        QStringLiteral("SELECT cast(DATEdiff(minute, CURRENT TIMESTAMP, '2008-02-15 17:00')as float) /60,  current timestamp"),
+        QStringLiteral("SELECT cast(DATEdiff(minute, CURRENT TIMESTAMP, '2008-03-28 16:00')as float) /60,  current timestamp"),
+        QStringLiteral("SELECT cast(DATEdiff(minute, CURRENT TIMESTAMP, '2008-09-03 17:00')as float) /60,  current timestamp"),
+        QStringLiteral("SELECT DATEDIFF(day, CURRENT TIMESTAMP, '2012-05-31')"),
+    };
+}
+
+QAction *TISql::AddCommand(const char *name, const QString &caption, const QString &hint,
+                           const QKeySequence &shortcut, int imageIndex)
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(QLatin1String(name));
+    if (!hint.isEmpty())
+        action->setToolTip(hint);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    if (const ImageList *images = ImageList::find(QStringLiteral("MainMenu")))
+        action->setIcon(images->icon(imageIndex));
+    addAction(action); // shortcuts work whether or not a button shows the command
+    return action;
+}
+
+void TISql::CreateCommands()
+{
+    FileNew = AddCommand("FileNew", QStringLiteral("&New"), QStringLiteral("New"), QKeySequence(Qt::CTRL | Qt::Key_N), 0);
+    FileSave = AddCommand("FileSave", QStringLiteral("&Save"), QStringLiteral("Save"), QKeySequence(Qt::CTRL | Qt::Key_S), 2);
+    FileSaveAs = AddCommand("FileSaveAs", QStringLiteral("Save &As..."), {}, {}, 3);
+    FileExport = AddCommand("FileExport", QStringLiteral("Export..."), QStringLiteral("Export"), {}, 18);
+    FilePrint = AddCommand("FilePrint", QStringLiteral("Print..."), {}, QKeySequence(Qt::CTRL | Qt::Key_P), 4);
+    ClipboardPaste = AddCommand("ClipboardPaste", QStringLiteral("Paste"), {}, {}, 5);
+    ClipboardCut = AddCommand("ClipboardCut", QStringLiteral("Cut"), {}, {}, 6);
+    ClipboardCopy = AddCommand("ClipboardCopy", QStringLiteral("Copy"), {}, {}, 7);
+    ClipboardSelectAll = AddCommand("ClipboardSelectAll", QStringLiteral("Select All"), {}, {}, 8);
+    SQLDatabaseDisconnect = AddCommand("SQLDatabaseDisconnect", QStringLiteral("Disconnect"), {}, {}, 14);
+    HelpReleaseNotes = AddCommand("HelpReleaseNotes", QStringLiteral("Release Notes"), {}, {}, 15);
+
+    FileSaveAs->setEnabled(false);
+    FileExport->setEnabled(false);
+    FilePrint->setEnabled(false);
+    SQLDatabaseDisconnect->setEnabled(false);
+
+    connect(FileNew, &QAction::triggered, this, &TISql::FileNewExecute);
+    connect(HelpReleaseNotes, &QAction::triggered, this, &TISql::HelpReleaseNotesExecute);
+}
+
+void TISql::CreatePanels()
+{
+    MemoSQL = new QPlainTextEdit(this);
+    MemoSQL->setObjectName(QStringLiteral("MemoSQL"));
+    MemoSQL->setFont(EditorFont());
+    MemoSQL->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoSQL->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoSQL->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette palette = MemoSQL->palette();
+    palette.setColor(QPalette::Text, Qt::black);
+    MemoSQL->setPalette(palette);
+
+    ListBoxSQLHistory = new QListWidget(this);
+    ListBoxSQLHistory->setObjectName(QStringLiteral("ListBoxSQLHistory"));
+    ListBoxSQLHistory->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    MemoErrorMessages = new QPlainTextEdit(this);
+    MemoErrorMessages->setObjectName(QStringLiteral("MemoErrorMessages"));
+    MemoErrorMessages->setReadOnly(true);
+    MemoErrorMessages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    auto *results = new QWidget(this);
+    results->setObjectName(QStringLiteral("ResultsPlaceholder"));
+
+    DockPanelSQL = NewDockPanel(this, "DockPanelSQL", QStringLiteral("SQL"), MemoSQL);
+    DockPanelHistory = NewDockPanel(this, "DockPanelHistory", QStringLiteral("History"), ListBoxSQLHistory);
+    DockPanelResults = NewDockPanel(this, "DockPanelResults", QStringLiteral("Results"), results);
+    DockPanelMessages = NewDockPanel(this, "DockPanelMessages", QStringLiteral("Messages"), MemoErrorMessages);
+
+    // No central widget: the dock site fills the window between ribbon and status bar.
+    setDockNestingEnabled(true);
+    setTabPosition(Qt::BottomDockWidgetArea, QTabWidget::North);
+    addDockWidget(Qt::TopDockWidgetArea, DockPanelSQL);
+    splitDockWidget(DockPanelSQL, DockPanelHistory, Qt::Horizontal);
+    addDockWidget(Qt::BottomDockWidgetArea, DockPanelResults);
+    tabifyDockWidget(DockPanelResults, DockPanelMessages);
+    DockPanelResults->raise();
+
+    StatusKeyboard = new KeyboardStatePanel(this);
+    StatusKeyboard->watch(MemoSQL);
+    StatusText = new QLabel(this);
+    StatusText->setObjectName(QStringLiteral("StatusText"));
+    statusBar()->addWidget(StatusKeyboard);
+    statusBar()->addWidget(StatusText, 1);
+}
+
+void TISql::RestoreLayout(const MainWindowLayout &layout)
+{
+    m_ribbon->SetRecentFiles(layout.recentFiles);
+    OpenDialogFolder = layout.openDialogFolder;
+    SaveDialogFolder = layout.saveDialogFolder;
+    if (layout.geometry.isValid())
+        setGeometry(layout.geometry);
+    if (layout.windowState == MainWindowLayout::WindowState::Maximized)
+        setWindowState(Qt::WindowMaximized);
+    else if (layout.windowState == MainWindowLayout::WindowState::Minimized)
+        setWindowState(Qt::WindowMinimized);
+    ListBoxSQLHistory->clear();
+    ListBoxSQLHistory->addItems(layout.historyItems);
+}
+
+void TISql::ApplyFirstStartLayout()
+{
+    ListBoxSQLHistory->addItems(FirstStartHistory());
+    QScreen *screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        m_firstStart = FirstStartGeometry::For(screen->geometry(), screen->virtualGeometry());
+        setGeometry(m_firstStart->window);
+    }
+    OpenDialogFolder = SystemModule()->GetAppDocumentsFolder();
+    SaveDialogFolder = OpenDialogFolder;
+}
+
+void TISql::ApplyFirstStartDockSizes()
+{
+    if (!m_firstStart)
+        return;
+    resizeDocks({DockPanelHistory}, {m_firstStart->historyWidth}, Qt::Horizontal);
+    // Half the dock site's height for the Results/Messages container.
+    const int dockSite = height() - menuWidget()->height() - statusBar()->height();
+    resizeDocks({DockPanelResults}, {dockSite / 2}, Qt::Vertical);
+}
+
+void TISql::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    ApplyFirstStartDockSizes();
+    // After the window is on screen, so that an alert or a question has a window to stand on.
+    QTimer::singleShot(0, this, &TISql::FormShow);
+}
+
+void TISql::FormShow()
+{
+    if (!DBSettings()->ConnectOnStartup)
+        return;
+    // Connecting at start-up comes with the database module; until then there is nothing to open
+    // and Disconnect stays disabled.
+    SQLDatabaseDisconnect->setEnabled(false);
+}
+
+MainWindowLayout TISql::CurrentLayout() const
+{
+    MainWindowLayout layout;
+    layout.recentFiles = m_ribbon->RecentFiles();
+    layout.openDialogFolder = OpenDialogFolder;
+    layout.geometry = normalGeometry().isValid() ? normalGeometry() : geometry();
+    if (windowState() & Qt::WindowMaximized)
+        layout.windowState = MainWindowLayout::WindowState::Maximized;
+    else if (windowState() & Qt::WindowMinimized)
+        layout.windowState = MainWindowLayout::WindowState::Minimized;
+    for (int i = 0; i < ListBoxSQLHistory->count(); ++i)
+        layout.historyItems << ListBoxSQLHistory->item(i)->text();
+    layout.saveDialogFolder = SaveDialogFolder;
+    return layout;
+}
+
+void TISql::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    CurrentLayout().Write(LayoutFileName());
+    RecentFiles.WriteTo(SystemModule()->GetAppDataFolder() + QStringLiteral("/mru.txt"));
+}
+
+void TISql::SetFileName(const QString &fileName)
+{
+    m_fileName = fileName;
+    StatusText->setText(fileName);
+}
+
+void TISql::FileNewExecute()
+{
+    SetFileName(QString());
+    MemoSQL->clear();
+    MemoSQL->document()->setModified(false);
+    MemoErrorMessages->clear();
+    MemoErrorMessages->document()->setModified(false);
+    FileSave->setEnabled(false);
+    FileSaveAs->setEnabled(false);
+    FileExport->setEnabled(false);
+}
+
+void TISql::HelpReleaseNotesExecute()
+{
+    ShowHelpTopic(QString(), QStringLiteral("release_notes.chm"), QStringLiteral("quillon10_release_notes.htm"),
+                  QString());
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app/MainWindowLayout.h"
+#include "app/RecentFilesList.h"
+
+#include <QMainWindow>
+
+#include <optional>
+
+class KeyboardStatePanel;
+class QAction;
+class QDockWidget;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class RibbonBar;
+class TISqlRibbon;
+
+// The main window: a ribbon over four dock panels (SQL editor, history, results, messages) and a
+// status bar. It restores its layout file "ISql_ui.ini" at construction (or sizes itself for a first
+// start) and writes it, with "mru.txt", when it is destroyed.
+class TISql : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TISql(QWidget *parent = nullptr);
+    ~TISql() override;
+
+    [[nodiscard]] const QString &FileName() const { return m_fileName; }
+    // Also shows the name in the status bar's text panel.
+    void SetFileName(const QString &fileName);
+
+    // Runs once, when the window is first shown.
+    void FormShow();
+    // Stores the layout file and "mru.txt"; runs once, when destruction begins.
+    void FormDestroy();
+
+    [[nodiscard]] static QString LayoutFileName();
+    // The first-start placement, when the window had no layout file to restore.
+    [[nodiscard]] const std::optional<FirstStartGeometry> &FirstStart() const { return m_firstStart; }
+    [[nodiscard]] MainWindowLayout CurrentLayout() const;
+
+    // The statements of the history list before anything was ever stored.
+    [[nodiscard]] static QStringList FirstStartHistory();
+
+    RibbonBar *Ribbon = nullptr;
+    QDockWidget *DockPanelSQL = nullptr;
+    QDockWidget *DockPanelHistory = nullptr;
+    QDockWidget *DockPanelResults = nullptr;
+    QDockWidget *DockPanelMessages = nullptr;
+    QPlainTextEdit *MemoSQL = nullptr;
+    QListWidget *ListBoxSQLHistory = nullptr;
+    QPlainTextEdit *MemoErrorMessages = nullptr;
+    KeyboardStatePanel *StatusKeyboard = nullptr;
+    QLabel *StatusText = nullptr;
+
+    QAction *FileNew = nullptr;
+    QAction *FileSave = nullptr;
+    QAction *FileSaveAs = nullptr;
+    QAction *FileExport = nullptr;
+    QAction *FilePrint = nullptr;
+    QAction *ClipboardPaste = nullptr;
+    QAction *ClipboardCut = nullptr;
+    QAction *ClipboardCopy = nullptr;
+    QAction *ClipboardSelectAll = nullptr;
+    QAction *SQLDatabaseDisconnect = nullptr;
+    QAction *HelpReleaseNotes = nullptr;
+
+    RecentFilesList RecentFiles;
+    QString OpenDialogFolder;
+    QString SaveDialogFolder;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void CreateCommands();
+    void CreatePanels();
+    void RestoreLayout(const MainWindowLayout &layout);
+    void ApplyFirstStartLayout();
+    void ApplyFirstStartDockSizes();
+    void FileNewExecute();
+    void HelpReleaseNotesExecute();
+    QAction *AddCommand(const char *name, const QString &caption, const QString &hint, const QKeySequence &shortcut,
+                        int imageIndex);
+
+    QString m_fileName;
+    TISqlRibbon *m_ribbon = nullptr;
+    std::optional<FirstStartGeometry> m_firstStart;
+    bool m_shown = false;
+    bool m_destroyed = false;
+};

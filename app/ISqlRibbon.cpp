@@ -1,0 +1,60 @@
+#include "app/ISqlRibbon.h"
+
+#include "app/ISql.h"
+#include "platform/widgets/ApplicationMenu.h"
+#include "platform/widgets/RecentFilesPane.h"
+#include "platform/widgets/RibbonBar.h"
+#include "platform/widgets/RibbonGroup.h"
+#include "platform/widgets/RibbonTab.h"
+
+#include <QAction>
+#include <QToolBar>
+
+TISqlRibbon::TISqlRibbon(TISql &window)
+    : QObject(&window)
+    , m_bar(new RibbonBar(&window))
+{
+    m_bar->setObjectName(QStringLiteral("dxRibbon1"));
+
+    m_home = m_bar->addTab(QStringLiteral("Home"));
+    RibbonGroup *file = m_home->addGroup(QStringLiteral("File"));
+    file->addLargeAction(window.FileNew);
+    file->addLargeAction(window.FileSave);
+    file->addLargeAction(window.FileSaveAs);
+    file->addLargeAction(window.FileExport);
+    file->addLargeAction(window.FilePrint);
+    RibbonGroup *dataSource = m_home->addGroup(QStringLiteral("Data Source"));
+    dataSource->addLargeAction(window.SQLDatabaseDisconnect);
+
+    m_bar->addTab(QStringLiteral("Appearance"));
+
+    RibbonTab *help = m_bar->addTab(QStringLiteral("Help"));
+    help->addGroup(QStringLiteral("Help"))->addLargeAction(window.HelpReleaseNotes);
+
+    ApplicationMenu *menu = m_bar->applicationMenu();
+    menu->addAction(window.FileNew);
+    menu->addAction(window.FileSave);
+
+    m_bar->quickAccessToolBar()->addAction(window.FileSave);
+}
+
+void TISqlRibbon::ShowHomeTab()
+{
+    m_bar->setCurrentTab(m_home);
+}
+
+QList<MainWindowLayout::RecentFile> TISqlRibbon::RecentFiles() const
+{
+    QList<MainWindowLayout::RecentFile> files;
+    for (const auto &entry : m_bar->applicationMenu()->recentFilesPane()->entries())
+        files.append({entry.displayText, entry.path});
+    return files;
+}
+
+void TISqlRibbon::SetRecentFiles(const QList<MainWindowLayout::RecentFile> &files)
+{
+    QList<RecentFilesPane::Entry> entries;
+    for (const auto &file : files)
+        entries.append({file.displayText, file.path});
+    m_bar->applicationMenu()->recentFilesPane()->setEntries(entries);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/MainWindowLayout.h"
+
+#include <QObject>
+
+class RibbonBar;
+class RibbonTab;
+class TISql;
+
+// Places the main window's commands on its ribbon: the tabs "Home", "Appearance" and "Help", the
+// "File" application menu with its recent-files pane, and the quick-access toolbar.
+class TISqlRibbon : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TISqlRibbon(TISql &window);
+
+    [[nodiscard]] RibbonBar *Bar() const { return m_bar; }
+    void ShowHomeTab();
+
+    [[nodiscard]] QList<MainWindowLayout::RecentFile> RecentFiles() const;
+    void SetRecentFiles(const QList<MainWindowLayout::RecentFile> &files);
+
+private:
+    RibbonBar *m_bar = nullptr;
+    RibbonTab *m_home = nullptr;
+};

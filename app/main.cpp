@@ -1,0 +1,61 @@
+#include "app/ISql.h"
+#include "app/MenuImages.h"
+#include "Setting/DMAppSettings.h"
+#include "Setting/FDConnectionSettings.h"
+#include "Setting/VlDBSettings.h"
+#include "platform/KnownFolders.h"
+#include "platform/SingleInstanceGuard.h"
+#include "platform/log/Logger.h"
+#include "platform/widgets/Application.h"
+#include "system/DMSystem.h"
+#include "system/VersionInfo.h"
+
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quillon"));
+    QApplication::setApplicationDisplayName(GetProductName());
+    QApplication::setOrganizationName(QStringLiteral("Veltrano"));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    std::unique_ptr<TMenuImages> menuImages;
+    std::unique_ptr<TISql> window;
+    try {
+        // One process per program file: a second one brings the first to the front and ends
+        // before it has any window.
+        auto *instance = new SingleInstanceGuard(QCoreApplication::applicationFilePath(), &app);
+        if (instance->activateRunningInstance())
+            return 0;
+        instance->listen();
+
+        Log().open(KnownFolders::userState() + QStringLiteral("/Veltrano/") + GetProductTitle() +
+                   QStringLiteral("/quillon.log"));
+        menuImages = std::make_unique<TMenuImages>();
+        window = std::make_unique<TISql>();
+        QObject::connect(instance, &SingleInstanceGuard::activationRequested, window.get(), [w = window.get()] {
+            w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+            w->show();
+            w->raise();
+            w->activateWindow();
+        });
+        window->show();
+        QApplication::exec();
+    } catch (...) {
+        Application::ShowException(std::current_exception());
+    }
+
+    FreeDBSettings();
+    FreeFDConnectionSettings();
+    FreeSystemModule();
+    FreeAppSettings();
+
+    // The window stores its layout as it goes; the module it asks for folders is built again here
+    // and released before the application object ends.
+    window.reset();
+    FreeSystemModule();
+    menuImages.reset();
+    Log().close();
+    return 0;
+}

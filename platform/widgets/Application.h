@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object. An exception that escapes an event handler is shown in the standard
+// error box and logged, and the program goes on; exceptions never cross the event loop.
+class Application : public QApplication
+{
+    Q_OBJECT
+public:
+    Application(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // The standard error box for an exception that reached the application.
+    static void ShowException(const std::exception_ptr &error);
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QLabel>
+
+class QPlainTextEdit;
+
+// A status bar panel showing the keyboard state: "CAPS" while caps lock is on, and "INS" or "OVR"
+// for the editor's insert or overwrite mode (toggled with the Insert key). The desktop does not
+// tell applications the caps lock state, so it is inferred from typed letters and the Shift key,
+// and is unknown (not shown) until a letter has been typed.
+class KeyboardStatePanel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit KeyboardStatePanel(QWidget *parent = nullptr);
+
+    // Follows key presses in the editor; Insert toggles its overwrite mode.
+    void watch(QPlainTextEdit *editor);
+
+    [[nodiscard]] bool capsLock() const { return m_capsLock; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+
+    QPlainTextEdit *m_editor = nullptr;
+    bool m_capsLock = false;
+};

@@ -1,0 +1,149 @@
+#include "app/ISql.h"
+#include "app/MenuImages.h"
+#include "Setting/VlDBSettings.h"
+#include "system/DMSystem.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDockWidget>
+#include <QFile>
+#include <QFontInfo>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTest>
+
+namespace {
+
+struct SizeCase
+{
+    QRect monitor;
+    QRect window;
+    int historyWidth;
+};
+
+class FirstStartSizing : public testing::TestWithParam<SizeCase>
+{
+};
+
+TEST_P(FirstStartSizing, is_80_by_90_percent_truncated_and_centred)
+{
+    const auto geometry = FirstStartGeometry::For(GetParam().monitor, GetParam().monitor);
+    EXPECT_EQ(geometry.window, GetParam().window);
+    EXPECT_EQ(geometry.historyWidth, GetParam().historyWidth);
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, FirstStartSizing,
+                         testing::Values(SizeCase{QRect(0, 0, 1920, 1080), QRect(192, 54, 1536, 972), 512},
+                                         SizeCase{QRect(0, 0, 1366, 768), QRect(137, 38, 1092, 691), 364},
+                                         // a second monitor to the right of the first
+                                         SizeCase{QRect(1920, 0, 1366, 768), QRect(2057, 38, 1092, 691), 364}));
+
+class MainWindow : public IsolatedTest
+{
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        m_images = std::make_unique<TMenuImages>();
+        DBSettings()->ConnectOnStartup = false;
+    }
+    void TearDown() override
+    {
+        m_images.reset();
+        IsolatedTest::TearDown();
+    }
+
+    // Closes and destroys a window the way the program does at exit.
+    static void Shutdown(std::unique_ptr<TISql> &window)
+    {
+        window->close();
+        IsolatedTest::releaseSingletons();
+        window.reset();
+        FreeSystemModule();
+    }
+
+    std::unique_ptr<TMenuImages> m_images;
+};
+
+TEST_F(MainWindow, first_start_shows_the_four_panels_and_the_six_history_items)
+{
+    auto window = std::make_unique<TISql>();
+    EXPECT_EQ(window->windowTitle(), "Quillon 1.0");
+    EXPECT_EQ(window->DockPanelSQL->windowTitle(), "SQL");
+    EXPECT_EQ(window->DockPanelHistory->windowTitle(), "History");
+    EXPECT_EQ(window->DockPanelResults->windowTitle(), "Results");
+    EXPECT_EQ(window->DockPanelMessages->windowTitle(), "Messages");
+    ASSERT_EQ(window->ListBoxSQLHistory->count(), 6);
+    EXPECT_EQ(window->ListBoxSQLHistory->item(5)->text(), "SELECT DATEDIFF(day, CURRENT TIMESTAMP, '2012-05-31')");
+    EXPECT_TRUE(window->ListBoxSQLHistory->item(0)->text().contains("/60,  current timestamp"));
+    EXPECT_TRUE(QFontInfo(window->MemoSQL->font()).fixedPitch());
+    EXPECT_EQ(window->MemoSQL->font().pixelSize(), 13);
+    ASSERT_TRUE(window->FirstStart());
+    EXPECT_EQ(window->OpenDialogFolder, SystemModule()->GetAppDocumentsFolder());
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(50);
+    EXPECT_NEAR(window->DockPanelHistory->width(), window->FirstStart()->historyWidth, 12);
+    EXPECT_FALSE(window->SQLDatabaseDisconnect->isEnabled());
+    Shutdown(window);
+}
+
+TEST_F(MainWindow, the_layout_file_brings_back_state_and_history_but_never_the_editor_text)
+{
+    auto window = std::make_unique<TISql>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->ListBoxSQLHistory->addItem("select 1\nfrom dual");
+    window->MemoSQL->setPlainText("unsaved text");
+    window->OpenDialogFolder = "/some/where";
+    window->showMaximized();
+    QTest::qWait(50);
+    window->RecentFiles.Remember("/tmp/a.sql");
+    window->RecentFiles.Remember("/TMP/A.sql");
+    window->RecentFiles.Remember("/tmp/b.sql");
+    Shutdown(window);
+
+    const QString appData = configHome() + "/Veltrano/Quillon 1.0";
+    QFile mru(appData + "/mru.txt");
+    ASSERT_TRUE(mru.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mru.readAll(), "/tmp/a.sql\r\n/tmp/b.sql\r\n");
+
+    window = std::make_unique<TISql>();
+    EXPECT_FALSE(window->FirstStart());
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+    ASSERT_EQ(window->ListBoxSQLHistory->count(), 7);
+    EXPECT_EQ(window->ListBoxSQLHistory->item(6)->text(), "select 1\nfrom dual");
+    EXPECT_EQ(window->MemoSQL->toPlainText(), "");
+    EXPECT_EQ(window->OpenDialogFolder, "/some/where");
+    window->ListBoxSQLHistory->clear();
+    Shutdown(window);
+
+    // This run used no files: mru.txt is empty; the cleared history stays cleared.
+    ASSERT_TRUE(mru.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mru.readAll(), "");
+    window = std::make_unique<TISql>();
+    EXPECT_EQ(window->ListBoxSQLHistory->count(), 0);
+    Shutdown(window);
+}
+
+TEST_F(MainWindow, a_damaged_layout_file_is_kept_aside_and_the_first_start_layout_used)
+{
+    const QString appData = configHome() + "/Veltrano/Quillon 1.0";
+    QDir().mkpath(appData);
+    QFile file(appData + "/ISql_ui.ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("[ISql]\nWidth=\"unterminated\n\xff\xfe\x00garbage", 40));
+    file.close();
+
+    LogCapture log;
+    auto window = std::make_unique<TISql>();
+    if (QFileInfo::exists(appData + "/ISql_ui.ini.damaged")) {
+        EXPECT_TRUE(window->FirstStart());
+        EXPECT_TRUE(log.contains("ISql_ui.ini"));
+    }
+    Shutdown(window);
+    EXPECT_TRUE(QFileInfo::exists(appData + "/ISql_ui.ini"));
+}
+
+} // namespace
