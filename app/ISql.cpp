@@ -16,6 +16,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -204,14 +205,32 @@ void TISql::ApplyFirstStartLayout()
     SaveDialogFolder = OpenDialogFolder;
 }
 
+void TISql::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // The dock layout can be sized only once the window has its final size on screen; each
+    // resize while that is pending asks again after the layout has settled.
+    if (m_dockSizesPending)
+        QTimer::singleShot(0, this, &TISql::ApplyFirstStartDockSizes);
+}
+
 void TISql::ApplyFirstStartDockSizes()
 {
-    if (!m_firstStart)
+    if (!m_firstStart || !m_dockSizesPending || !isVisible())
         return;
-    resizeDocks({DockPanelHistory}, {m_firstStart->historyWidth}, Qt::Horizontal);
-    // Half the dock site's height for the Results/Messages container.
+    m_dockSizesPending = false;
+    // Pinning the panels' sizes for one layout pass makes the dock layout take them even where
+    // their contents would like to be larger; the constraints are lifted right after.
     const int dockSite = height() - menuWidget()->height() - statusBar()->height();
-    resizeDocks({DockPanelResults}, {dockSite / 2}, Qt::Vertical);
+    DockPanelHistory->setFixedWidth(m_firstStart->historyWidth);
+    DockPanelResults->setFixedHeight(dockSite / 2); // half the dock site for Results/Messages
+    layout()->activate();
+    QTimer::singleShot(0, this, [this] {
+        for (QDockWidget *panel : {DockPanelHistory, DockPanelResults}) {
+            panel->setMinimumSize(0, 0);
+            panel->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+    });
 }
 
 void TISql::showEvent(QShowEvent *event)
@@ -220,7 +239,8 @@ void TISql::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    ApplyFirstStartDockSizes();
+    m_dockSizesPending = m_firstStart.has_value();
+    QTimer::singleShot(0, this, &TISql::ApplyFirstStartDockSizes);
     // After the window is on screen, so that an alert or a question has a window to stand on.
     QTimer::singleShot(0, this, &TISql::FormShow);
 }

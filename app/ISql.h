@@ -72,6 +72,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void CreateCommands();
@@ -88,5 +89,6 @@ private:
     TISqlRibbon *m_ribbon = nullptr;
     std::optional<FirstStartGeometry> m_firstStart;
     bool m_shown = false;
+    bool m_dockSizesPending = false;
     bool m_destroyed = false;
 };

@@ -406,8 +406,9 @@ QString SecretProtector::unprotect(const QString &stored)
     const Key &key = tag == keyringTag ? keyFromKeyring() : keyFromFile(false);
     const std::size_t boxSize = static_cast<std::size_t>(box.size()) - nonceSize;
     QByteArray message(static_cast<qsizetype>(boxSize - macSize), Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(bytes(message), bytes(box) + nonceSize, boxSize, bytes(box), key.data()) !=
-        0)
+    const bool opened = crypto_secretbox_open_easy(bytes(message), bytes(box) + nonceSize, boxSize,
+                                                   bytes(box), key.data()) == 0;
+    if (!opened)
         throw Exception(
             QStringLiteral("The protected secret cannot be decrypted: it was protected with another "
                            "key, or it was altered."));

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -90,6 +91,10 @@ TDMSystem::~TDMSystem()
 
 QString TDMSystem::BuildDataFolder(const QString &knownFolder)
 {
+    // The XDG base folders may not exist yet in a new account; like every XDG application we
+    // create them (private to the user) before the first file goes there.
+    if (!knownFolder.isEmpty() && !QFileInfo(knownFolder).isDir() && QDir().mkpath(knownFolder))
+        QFile::setPermissions(knownFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QString path = knownFolder + QLatin1Char('/') + kMakerFolder;
     if (!ensureOneLevel(path))
         path = knownFolder;

@@ -13,19 +13,18 @@
 // ODBCSYSINI changed) in between is always seen. Names and keys are matched ignoring case, as
 // unixODBC does. A missing file, section or key reads as empty; nothing here creates the file.
 //
-// Call from one thread at a time with respect to other users of the installer API's configuration
-// mode, which is process-wide; it is restored before each function returns.
+// The installer API's configuration mode is process-wide: these functions take turns using it and
+// restore it before they return, but code elsewhere that changes it on another thread would race.
 class OdbcDataSources
 {
 public:
     OdbcDataSources() = delete;
 
-    // The driver entry of the data source in the "[ODBC Data Sources]" section ("Trevanta1=Adaptive
-    // Server Anywhere 8.0" gives "Adaptive Server Anywhere 8.0"); empty when there is none.
+    // The driver entry of the data source in the "[ODBC Data Sources]" section ("Sales=SQLite3"
+    // gives "SQLite3"); empty when there is none.
     [[nodiscard]] static QString dataSourceDriver(const QString &dsn);
 
-    // A value of the data source's own section ("[Trevanta1]" "DatabaseFile=..."); empty when
-    // missing.
+    // A value of the data source's own section ("[Sales]" "Database=..."); empty when missing.
     [[nodiscard]] static QString value(const QString &dsn, const QString &key);
 
     // The names in the "[ODBC Data Sources]" section, in the file's order.

@@ -35,8 +35,8 @@ QToolButton *createArrowButton(QWidget *parent, Qt::ArrowType arrow)
 } // namespace
 
 AlertPopup::AlertPopup(const Message &first, int displayTime, QWidget *parent)
-    : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                         | Qt::WindowDoesNotAcceptFocus)
+    : QFrame(parent,
+             Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
     , m_messages{first}
     , m_timer(new QTimer(this))
     , m_image(new QLabel(this))

@@ -208,18 +208,25 @@ void ApplicationMenu::showRecentFiles()
         m_shownMenu->removeEventFilter(this);
     m_shownMenu = nullptr;
     m_side->setCurrentWidget(m_recentFiles);
+    // So that the pop-up's size follows the recent files again at the next opening.
+    dropSubMenuPane();
+}
+
+void ApplicationMenu::dropSubMenuPane()
+{
+    if (m_subMenuPane) {
+        // Deferred: this may run inside a signal of one of the pane's own buttons.
+        m_side->removeWidget(m_subMenuPane);
+        m_subMenuPane->hide();
+        m_subMenuPane->deleteLater();
+        m_subMenuPane = nullptr;
+    }
+    m_subMenuEntries.clear();
 }
 
 void ApplicationMenu::rebuildSubMenuPane()
 {
-    if (m_subMenuPane) {
-        // Deferred: the rebuild may run inside a signal of one of the pane's own buttons.
-        m_side->removeWidget(m_subMenuPane);
-        m_subMenuPane->hide();
-        m_subMenuPane->deleteLater();
-    }
-    m_subMenuEntries.clear();
-
+    dropSubMenuPane();
     m_subMenuPane = new QWidget(m_side);
     auto *layout = new QVBoxLayout(m_subMenuPane);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -373,8 +380,8 @@ bool ApplicationMenu::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_shownMenu) {
         // Filters see the event before the menu does, but its action list is already updated.
-        if ((event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved)
-            && m_side->currentWidget() == m_subMenuPane)
+        if ((event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved) &&
+            m_side->currentWidget() == m_subMenuPane)
             rebuildSubMenuPane();
         return QFrame::eventFilter(watched, event);
     }

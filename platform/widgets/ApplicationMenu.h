@@ -6,7 +6,6 @@
 #include <QPointer>
 
 class QAbstractButton;
-class QMenu;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -62,6 +61,7 @@ protected:
 private:
     QWidget *createCommandEntry(QAction *action);
     void rebuildSubMenuPane();
+    void dropSubMenuPane();
     void choose(QAction *action);
     // Up and Down move within a column, Right and Left between the commands and the sub-menu,
     // Return chooses. Answers whether the key was used.

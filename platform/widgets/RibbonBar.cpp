@@ -104,9 +104,8 @@ RibbonTab *RibbonBar::addTab(const QString &title)
     auto *tab = new RibbonTab(title, m_pages);
     m_pages->addWidget(tab);
     m_tabBar->addTab(title);
-    connect(tab, &RibbonTab::titleChanged, this, [this, tab](const QString &text) {
-        m_tabBar->setTabText(m_pages->indexOf(tab), text);
-    });
+    connect(tab, &RibbonTab::titleChanged, this,
+            [this, tab](const QString &text) { m_tabBar->setTabText(m_pages->indexOf(tab), text); });
     return tab;
 }
 

@@ -45,19 +45,19 @@ QToolButton *RibbonGroup::createButton(QAction *action, const QString &caption, 
     auto *button = new QToolButton(this);
     button->setAutoRaise(true);
     button->setDefaultAction(action);
-    if (caption.isEmpty() && icon.isNull())
-        return button;
 
-    auto applyOverride = [button, caption, icon] {
+    // QToolButton leaves visibility alone and puts the action's text and icon back at every
+    // change; QAction::changed comes after the button has taken the change.
+    auto follow = [button, action, caption, icon] {
         if (!caption.isEmpty())
             button->setText(caption);
         if (!icon.isNull())
             button->setIcon(icon);
+        if (button->isHidden() == action->isVisible())
+            button->setVisible(action->isVisible());
     };
-    applyOverride();
-    // QAction::changed is emitted after the button has taken the action's new state, so the
-    // override is put back each time.
-    connect(action, &QAction::changed, button, applyOverride);
+    follow();
+    connect(action, &QAction::changed, button, follow);
     return button;
 }
 

@@ -5,7 +5,6 @@
 #include <QWidget>
 
 class QAction;
-class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
@@ -24,8 +23,8 @@ class RibbonGroup final : public QWidget
 public:
     // Where a small action or a widget goes relative to the item placed before it.
     enum class Placement {
-        NewRow,       // below the previous row; a fourth row starts a new column
-        ContinueRow,  // to the right of the previous item; a new row when there is no open row
+        NewRow,      // below the previous row; a fourth row starts a new column
+        ContinueRow, // to the right of the previous item; a new row when there is no open row
     };
 
     explicit RibbonGroup(const QString &title, QWidget *parent = nullptr);

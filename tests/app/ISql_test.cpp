@@ -108,6 +108,7 @@ TEST_F(MainWindow, the_layout_file_brings_back_state_and_history_but_never_the_e
     QFile mru(appData + "/mru.txt");
     ASSERT_TRUE(mru.open(QIODevice::ReadOnly));
     EXPECT_EQ(mru.readAll(), "/tmp/a.sql\r\n/tmp/b.sql\r\n");
+    mru.close();
 
     window = std::make_unique<TISql>();
     EXPECT_FALSE(window->FirstStart());

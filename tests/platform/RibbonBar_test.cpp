@@ -58,6 +58,10 @@ TEST_F(RibbonBarTest, buttons_show_the_state_of_their_action_and_trigger_it)
         save->setCheckable(true);
         save->setChecked(true);
         EXPECT_TRUE(button->isChecked());
+        save->setVisible(false);
+        EXPECT_TRUE(button->isHidden());
+        save->setVisible(true);
+        EXPECT_FALSE(button->isHidden());
 
         QSignalSpy triggered(save, &QAction::triggered);
         button->click();
@@ -163,7 +167,7 @@ TEST_F(RibbonBarTest, tabs_keep_their_order_and_the_current_one_shows_its_page)
     EXPECT_EQ(titles->tabText(1), QStringLiteral("Look"));
 }
 
-class ApplicationMenuTest : public RibbonBarTest
+class RibbonApplicationMenuTest : public RibbonBarTest
 {
 protected:
     void SetUp() override { m_menu = m_bar->applicationMenu(); }
@@ -178,14 +182,15 @@ protected:
     [[nodiscard]] bool showsLabel(const QString &text) const
     {
         const QList<QLabel *> labels = m_menu->findChildren<QLabel *>();
-        return std::any_of(labels.begin(), labels.end(),
-                           [&text](const QLabel *label) { return label->isVisible() && label->text() == text; });
+        return std::any_of(labels.begin(), labels.end(), [&text](const QLabel *label) {
+            return label->isVisible() && label->text() == text;
+        });
     }
 
     ApplicationMenu *m_menu = nullptr;
 };
 
-TEST_F(ApplicationMenuTest, choosing_a_command_closes_the_menu_before_the_command_runs)
+TEST_F(RibbonApplicationMenuTest, choosing_a_command_closes_the_menu_before_the_command_runs)
 {
     QAction *open = action(QStringLiteral("&Open..."));
     m_menu->addAction(action(QStringLiteral("&New")));
@@ -205,7 +210,7 @@ TEST_F(ApplicationMenuTest, choosing_a_command_closes_the_menu_before_the_comman
     EXPECT_FALSE(m_menu->isVisible());
 }
 
-TEST_F(ApplicationMenuTest, a_disabled_command_cannot_be_chosen_and_escape_closes_the_menu)
+TEST_F(RibbonApplicationMenuTest, a_disabled_command_cannot_be_chosen_and_escape_closes_the_menu)
 {
     QAction *save = action(QStringLiteral("&Save"));
     m_menu->addAction(save);
@@ -224,7 +229,7 @@ TEST_F(ApplicationMenuTest, a_disabled_command_cannot_be_chosen_and_escape_close
     EXPECT_FALSE(m_menu->isVisible());
 }
 
-TEST_F(ApplicationMenuTest, the_keyboard_moves_through_the_commands_and_chooses_one)
+TEST_F(RibbonApplicationMenuTest, the_keyboard_moves_through_the_commands_and_chooses_one)
 {
     QAction *newText = action(QStringLiteral("&New"));
     QAction *disabled = action(QStringLiteral("&Open"));
@@ -246,7 +251,7 @@ TEST_F(ApplicationMenuTest, the_keyboard_moves_through_the_commands_and_chooses_
     EXPECT_FALSE(m_menu->isVisible());
 }
 
-TEST_F(ApplicationMenuTest, a_sub_menu_shows_its_heading_and_described_entries_in_place_of_recent_files)
+TEST_F(RibbonApplicationMenuTest, a_sub_menu_shows_its_heading_and_described_entries_in_place_of_recent_files)
 {
     QMenu *exportMenu = m_menu->addMenu(QStringLiteral("Export"));
     exportMenu->addSection(QStringLiteral("Export the results of a query"));
@@ -277,7 +282,7 @@ TEST_F(ApplicationMenuTest, a_sub_menu_shows_its_heading_and_described_entries_i
     EXPECT_TRUE(m_menu->recentFilesPane()->isVisible());
 }
 
-TEST_F(ApplicationMenuTest, disabling_a_sub_menu_disables_its_entry)
+TEST_F(RibbonApplicationMenuTest, disabling_a_sub_menu_disables_its_entry)
 {
     QMenu *exportMenu = m_menu->addMenu(QStringLiteral("Export"));
     exportMenu->addAction(QStringLiteral("Text"));
@@ -293,7 +298,7 @@ TEST_F(ApplicationMenuTest, disabling_a_sub_menu_disables_its_entry)
     EXPECT_TRUE(entry->isEnabled());
 }
 
-TEST_F(ApplicationMenuTest, removing_a_command_removes_its_entry)
+TEST_F(RibbonApplicationMenuTest, removing_a_command_removes_its_entry)
 {
     QAction *save = action(QStringLiteral("&Save"));
     m_menu->addAction(save);
@@ -302,7 +307,7 @@ TEST_F(ApplicationMenuTest, removing_a_command_removes_its_entry)
     EXPECT_EQ(m_menu->buttonFor(save), nullptr);
 }
 
-TEST_F(ApplicationMenuTest, a_click_on_a_recent_file_closes_the_menu_and_reports_the_entry)
+TEST_F(RibbonApplicationMenuTest, a_click_on_a_recent_file_closes_the_menu_and_reports_the_entry)
 {
     RecentFilesPane *pane = m_menu->recentFilesPane();
     pane->setEntries({{QStringLiteral("a.sql"), QStringLiteral("/one/a.sql")},
@@ -319,7 +324,7 @@ TEST_F(ApplicationMenuTest, a_click_on_a_recent_file_closes_the_menu_and_reports
     EXPECT_FALSE(m_menu->isVisible());
 }
 
-TEST(RecentFilesPaneTest, entries_keep_their_order_and_each_click_reports_its_index_once)
+TEST(RibbonRecentFilesPaneTest, entries_keep_their_order_and_each_click_reports_its_index_once)
 {
     RecentFilesPane pane;
     EXPECT_EQ(pane.caption(), QStringLiteral("Recent Documents"));

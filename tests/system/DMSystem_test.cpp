@@ -55,9 +55,11 @@ TEST_F(SystemFolders, fall_back_level_by_level_when_a_level_cannot_be_created)
     makeFile(configHome() + "/Veltrano");
     EXPECT_EQ(SystemModule()->GetAppDataFolder(), configHome() + "/Quillon 1.0");
 
+    ASSERT_TRUE(QDir(configHome() + "/Quillon 1.0").removeRecursively());
     makeFile(configHome() + "/Quillon 1.0");
     EXPECT_EQ(SystemModule()->GetAppDataFolder(), configHome());
 
+    ASSERT_TRUE(QDir(dataHome() + "/Veltrano/Quillon 1.0").removeRecursively());
     makeFile(dataHome() + "/Veltrano/Quillon 1.0");
     EXPECT_EQ(SystemModule()->GetAppDocumentsFolder(), dataHome());
 
