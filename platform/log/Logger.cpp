@@ -124,9 +124,9 @@ void Logger::osError(const QString &text, int errorCode)
 QString Logger::maskSecrets(const QString &text)
 {
     // name=value pairs in parameter lists (one per line or ';'-separated in connection strings);
-    // a braced ODBC value may itself contain ';'.
+    // a braced ODBC value may itself contain ';' and doubled '}}'.
     static const QRegularExpression pair(
-        QStringLiteral(R"((\b(?:Password|PWD|NewPassword|EncryptionKey|EncryptedPassword)\s*=\s*)(\{[^}]*\}|[^;\r\n]*))"),
+        QStringLiteral(R"((\b(?:Password|PWD|NewPassword|EncryptionKey|EncryptedPassword)\s*=\s*)(\{(?:[^}]|\}\})*\}|[^;\r\n]*))"),
         QRegularExpression::CaseInsensitiveOption);
     QString masked = text;
     masked.replace(pair, QStringLiteral("\\1***"));

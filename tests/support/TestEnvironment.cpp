@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QDeadlineTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <spdlog/sinks/ringbuffer_sink.h>
@@ -138,3 +140,14 @@ ModalAnswerer::ModalAnswerer(QList<int> standardButtons)
 }
 
 ModalAnswerer::~ModalAnswerer() = default;
+
+bool WaitFor(const std::function<bool()> &condition, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace spdlog::sinks {
@@ -79,3 +80,6 @@ private:
     std::shared_ptr<State> m_state;
     std::shared_ptr<QStringList> m_texts;
 };
+
+// Processes events until the condition holds or the time is up; returns the condition.
+bool WaitFor(const std::function<bool()> &condition, int ms = 5000);

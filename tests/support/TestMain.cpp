@@ -1,6 +1,6 @@
 #include "tests/support/TestEnvironment.h"
 
-#include <QApplication>
+#include "platform/widgets/Application.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TestEnvironment::isolateProcess();
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
