@@ -127,6 +127,11 @@ void TISql::CreateCommands()
     SQLDatabaseDisconnect->setEnabled(false);
 
     connect(FileNew, &QAction::triggered, this, &TISql::FileNewExecute);
+    // The clipboard commands act on the SQL editor, whichever panel has the focus.
+    connect(ClipboardPaste, &QAction::triggered, this, [this] { MemoSQL->paste(); });
+    connect(ClipboardCut, &QAction::triggered, this, [this] { MemoSQL->cut(); });
+    connect(ClipboardCopy, &QAction::triggered, this, [this] { MemoSQL->copy(); });
+    connect(ClipboardSelectAll, &QAction::triggered, this, [this] { MemoSQL->selectAll(); });
     connect(HelpReleaseNotes, &QAction::triggered, this, &TISql::HelpReleaseNotesExecute);
 }
 

@@ -23,6 +23,11 @@ TISqlRibbon::TISqlRibbon(TISql &window)
     file->addLargeAction(window.FileSaveAs);
     file->addLargeAction(window.FileExport);
     file->addLargeAction(window.FilePrint);
+    RibbonGroup *clipboard = m_home->addGroup(QStringLiteral("Clipboard"));
+    clipboard->addLargeAction(window.ClipboardPaste);
+    clipboard->addSmallAction(window.ClipboardCut);
+    clipboard->addSmallAction(window.ClipboardCopy);
+    clipboard->addSmallAction(window.ClipboardSelectAll);
     RibbonGroup *dataSource = m_home->addGroup(QStringLiteral("Data Source"));
     dataSource->addLargeAction(window.SQLDatabaseDisconnect);
 

@@ -134,17 +134,34 @@ TEST_F(MainWindow, a_damaged_layout_file_is_kept_aside_and_the_first_start_layou
     QDir().mkpath(appData);
     QFile file(appData + "/ISql_ui.ini");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("[ISql]\nWidth=\"unterminated\n\xff\xfe\x00garbage", 40));
+    file.write("[ISql\nWidth=640\n"); // a section header without its bracket
     file.close();
 
     LogCapture log;
     auto window = std::make_unique<TISql>();
-    if (QFileInfo::exists(appData + "/ISql_ui.ini.damaged")) {
-        EXPECT_TRUE(window->FirstStart());
-        EXPECT_TRUE(log.contains("ISql_ui.ini"));
-    }
+    EXPECT_TRUE(QFileInfo::exists(appData + "/ISql_ui.ini.damaged"));
+    EXPECT_TRUE(window->FirstStart());
+    EXPECT_TRUE(log.contains("cannot be read")) << log.all().toStdString();
     Shutdown(window);
     EXPECT_TRUE(QFileInfo::exists(appData + "/ISql_ui.ini"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindow, clipboard_commands_act_on_the_sql_editor_wherever_the_focus_is)
+{
+    auto window = std::make_unique<TISql>();
+    window->MemoSQL->setPlainText("select 42");
+    window->ListBoxSQLHistory->setFocus();
+    window->ClipboardSelectAll->trigger();
+    window->ClipboardCut->trigger();
+    EXPECT_EQ(window->MemoSQL->toPlainText(), "");
+    window->ClipboardPaste->trigger();
+    window->ClipboardPaste->trigger();
+    EXPECT_EQ(window->MemoSQL->toPlainText(), "select 42select 42");
+    Shutdown(window);
 }
 
 } // namespace

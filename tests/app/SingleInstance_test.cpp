@@ -1,6 +1,7 @@
 #include "platform/SingleInstanceGuard.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalSocket>
@@ -12,7 +13,7 @@ namespace {
 
 QString ProgramFile()
 {
-    return qEnvironmentVariable("QUILLON_BUILD_DIR") + "/bin/quillon";
+    return QCoreApplication::applicationDirPath() + "/quillon"; // built beside the tests
 }
 
 // True once a process started from programFile listens for later ones.
