@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 
 namespace {
@@ -85,6 +86,8 @@ TEST_F(MainWindow, first_start_shows_the_four_panels_and_the_six_history_items)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QTest::qWait(50);
     EXPECT_NEAR(window->DockPanelHistory->width(), window->FirstStart()->historyWidth, 12);
+    const int dockSite = window->height() - window->menuWidget()->height() - window->statusBar()->height();
+    EXPECT_NEAR(window->DockPanelResults->height(), dockSite / 2, 40); // the tab bar is part of the container
     EXPECT_FALSE(window->SQLDatabaseDisconnect->isEnabled());
     Shutdown(window);
 }

@@ -146,3 +146,29 @@ TEST_F(SystemMessages, a_help_viewer_that_cannot_start_shows_the_error_and_offer
 }
 
 } // namespace
+
+#include "app/MenuImages.h"
+#include "platform/widgets/AlertPopup.h"
+#include "platform/widgets/AlertWindowManager.h"
+#include "platform/widgets/ImageList.h"
+
+namespace {
+
+TEST_F(SystemMessages, alerts_collect_into_the_pop_up_on_screen_with_the_shared_image)
+{
+    TMenuImages images;
+    ASSERT_FALSE(ImageList::find("MainMenu")->icon(103).isNull());
+    ASSERT_EQ(ImageList::find("MainMenuOpaque")->count(), ImageList::find("MainMenu")->count());
+
+    TDMSystem *system = SystemModule();
+    EXPECT_EQ(system->dxAlertWindowManager1->displayTime(), 2000);
+    system->ShowAlert("", "Connected to sales", 103);
+    system->ShowAlert("", "Connected to stock", 103);
+    ASSERT_EQ(system->dxAlertWindowManager1->popupCount(), 1);
+    AlertPopup *popup = system->dxAlertWindowManager1->visiblePopups().first();
+    ASSERT_EQ(popup->messageCount(), 2);
+    EXPECT_EQ(popup->message(1).text, "Connected to stock");
+    EXPECT_FALSE(popup->message(0).image.isNull());
+}
+
+} // namespace
