@@ -45,6 +45,22 @@ QDockWidget *NewDockPanel(QMainWindow *window, const char *name, const QString &
     return panel;
 }
 
+// A stored place on a monitor that is no longer attached moves to the primary screen, so the
+// window never opens where nobody can see it.
+QRect OnSomeScreen(const QRect &stored)
+{
+    for (const QScreen *screen : QGuiApplication::screens())
+        if (screen->availableGeometry().intersects(stored))
+            return stored;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return stored;
+    const QRect area = primary->availableGeometry();
+    QRect moved(QPoint(), stored.size().boundedTo(area.size()));
+    moved.moveCenter(area.center());
+    return moved;
+}
+
 } // namespace
 
 TISql::TISql(QWidget *parent)
@@ -187,7 +203,7 @@ void TISql::RestoreLayout(const MainWindowLayout &layout)
     OpenDialogFolder = layout.openDialogFolder;
     SaveDialogFolder = layout.saveDialogFolder;
     if (layout.geometry.isValid())
-        setGeometry(layout.geometry);
+        setGeometry(OnSomeScreen(layout.geometry));
     if (layout.windowState == MainWindowLayout::WindowState::Maximized)
         setWindowState(Qt::WindowMaximized);
     else if (layout.windowState == MainWindowLayout::WindowState::Minimized)

@@ -7,6 +7,8 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -164,6 +166,21 @@ TEST_F(MainWindow, clipboard_commands_act_on_the_sql_editor_wherever_the_focus_i
     window->ClipboardPaste->trigger();
     window->ClipboardPaste->trigger();
     EXPECT_EQ(window->MemoSQL->toPlainText(), "select 42select 42");
+    Shutdown(window);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindow, a_place_stored_for_a_monitor_that_is_gone_moves_onto_the_screen)
+{
+    MainWindowLayout layout;
+    layout.geometry = QRect(5000, 4000, 300, 200);
+    layout.Write(TISql::LayoutFileName());
+    auto window = std::make_unique<TISql>();
+    EXPECT_EQ(window->geometry().size(), QSize(300, 200));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().intersects(window->geometry()));
     Shutdown(window);
 }
 
