@@ -1,6 +1,7 @@
 #include "Setting/DMAppSettings.h"
 
 #include "Setting/SchemaTable.h"
+#include "platform/ProcessSingleton.h"
 #include "platform/data/DataError.h"
 #include "platform/data/SqliteDatabase.h"
 #include "platform/data/SqliteStatement.h"
@@ -10,27 +11,19 @@
 namespace {
 const QString kTable = QStringLiteral("app_settings");
 const QString kDriver = QStringLiteral("SQLite");
-
-std::unique_ptr<TDMAppSettings> &instance()
-{
-    static std::unique_ptr<TDMAppSettings> store;
-    return store;
-}
 } // namespace
 
 TDMAppSettings *AppSettings()
 {
-    auto &store = instance();
-    if (!store)
-        store = std::make_unique<TDMAppSettings>();
+    TDMAppSettings *store = ProcessSingleton<TDMAppSettings>::get();
     if (!store->IsOpen())
         store->Open();
-    return store.get();
+    return store;
 }
 
 void FreeAppSettings()
 {
-    instance().reset();
+    ProcessSingleton<TDMAppSettings>::free();
 }
 
 TDMAppSettings::TDMAppSettings()

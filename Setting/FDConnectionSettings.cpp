@@ -4,6 +4,7 @@
 #include "Setting/ProtectedPassword.h"
 #include "Setting/SettingField.h"
 #include "platform/data/OdbcDataSources.h"
+#include "platform/ProcessSingleton.h"
 #include "platform/log/Logger.h"
 #include "system/DMSystem.h"
 #include "system/InstallationData.h"
@@ -35,25 +36,16 @@ const Field kFields[] = {
 
 const QString kTrevanta1 = QStringLiteral("Trevanta1");
 
-std::unique_ptr<TVlFDConnectionSettings> &instance()
-{
-    static std::unique_ptr<TVlFDConnectionSettings> record;
-    return record;
-}
-
 } // namespace
 
 TVlFDConnectionSettings *FDConnectionSettings()
 {
-    auto &record = instance();
-    if (!record)
-        record = std::make_unique<TVlFDConnectionSettings>();
-    return record.get();
+    return ProcessSingleton<TVlFDConnectionSettings>::get();
 }
 
 void FreeFDConnectionSettings()
 {
-    instance().reset();
+    ProcessSingleton<TVlFDConnectionSettings>::free();
 }
 
 TVlFDConnectionSettings::TVlFDConnectionSettings()

@@ -2,6 +2,7 @@
 
 #include "Setting/DMAppSettings.h"
 #include "Setting/SettingField.h"
+#include "platform/ProcessSingleton.h"
 #include "platform/log/Logger.h"
 
 #include <memory>
@@ -25,25 +26,16 @@ const Field kFields[] = {
     {"EditorRefreshInterval", &TVlDBSettings::EditorRefreshInterval},
 };
 
-std::unique_ptr<TVlDBSettings> &instance()
-{
-    static std::unique_ptr<TVlDBSettings> record;
-    return record;
-}
-
 } // namespace
 
 TVlDBSettings *DBSettings()
 {
-    auto &record = instance();
-    if (!record)
-        record = std::make_unique<TVlDBSettings>();
-    return record.get();
+    return ProcessSingleton<TVlDBSettings>::get();
 }
 
 void FreeDBSettings()
 {
-    instance().reset();
+    ProcessSingleton<TVlDBSettings>::free();
 }
 
 TVlDBSettings::TVlDBSettings()

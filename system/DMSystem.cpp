@@ -1,6 +1,7 @@
 #include "system/DMSystem.h"
 
 #include "platform/KnownFolders.h"
+#include "platform/ProcessSingleton.h"
 #include "platform/log/Logger.h"
 #include "platform/widgets/AlertWindowManager.h"
 #include "platform/widgets/ImageList.h"
@@ -22,12 +23,6 @@ namespace {
 
 const QString kMakerFolder = QStringLiteral("Veltrano");
 const QString kDefaultSkin = QStringLiteral("Office2010Blue");
-
-std::unique_ptr<TDMSystem> &instance()
-{
-    static std::unique_ptr<TDMSystem> module;
-    return module;
-}
 
 // One "create directory" call for one level; true when the folder is there afterwards.
 bool ensureOneLevel(const QString &path)
@@ -53,15 +48,12 @@ void logVersionAndSystem()
 
 TDMSystem *SystemModule()
 {
-    auto &module = instance();
-    if (!module)
-        module = std::make_unique<TDMSystem>();
-    return module.get();
+    return ProcessSingleton<TDMSystem>::get();
 }
 
 void FreeSystemModule()
 {
-    instance().reset();
+    ProcessSingleton<TDMSystem>::free();
 }
 
 TDMSystem::TDMSystem()
