@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/data/ConnectionParameters.h"
+#include "platform/data/StatementKind.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ConnectionBackend;
+class ConnectionEvents;
+class DataError;
+class StatementBackend;
+
+// A connection to one data source: a driver identifier ("SQLite" opens the file through the SQLite
+// C API; "ASA", "MSSQL" and "ODBC" go through unixODBC with the driver manager's ODBC driver name
+// for that identifier) and an ordered parameter list, or the name of a private connection
+// definition of the driver manager whose list is used instead.
+//
+// The connection runs in manual-commit mode: the changes of executed statements stay in an open
+// transaction until a COMMIT or ROLLBACK (a statement or commit()/rollback()).
+//
+// A lost server (SQLSTATE class 08 or the driver's own loss codes) is handled in run(): with
+// auto-reconnect on, the connection reopens and the operation runs once more; with it off, the
+// events' recover() decides. Every failure is a DataError.
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void setEvents(ConnectionEvents *events) { m_events = events; }
+
+    void setDriverId(const QString &driverId) { m_driverId = driverId; }
+    [[nodiscard]] const QString &driverId() const { return m_driverId; }
+    // A private definition of the driver manager; its list replaces params() when not empty.
+    void setConnectionDefName(const QString &name) { m_definitionName = name; }
+    [[nodiscard]] const QString &connectionDefName() const { return m_definitionName; }
+    [[nodiscard]] ConnectionParameters &params() { return m_params; }
+    [[nodiscard]] const ConnectionParameters &params() const { return m_params; }
+    // The list the next open uses: the definition's when one is named and registered, else params().
+    [[nodiscard]] ConnectionParameters effectiveParams() const;
+
+    // With the login prompt on, the login handler is asked for user and password before the
+    // open; when it answers false the open fails with "Login cancelled". Without a handler a
+    // prompt cannot be shown and the open fails likewise.
+    using LoginHandler = std::function<bool(QString &userName, QString &password)>;
+    void setLoginPrompt(bool on) { m_loginPrompt = on; }
+    [[nodiscard]] bool loginPrompt() const { return m_loginPrompt; }
+    static void setLoginHandler(LoginHandler handler);
+
+    void setAutoReconnect(bool on) { m_autoReconnect = on; }
+    [[nodiscard]] bool autoReconnect() const { return m_autoReconnect; }
+
+    // beforeConnect, backend open, afterConnect. An exception of any of them propagates; when
+    // afterConnect throws, the connection stays open.
+    void open();
+    // beforeDisconnect, close, afterDisconnect; nothing happens when it is not open.
+    void close();
+    [[nodiscard]] bool isOpen() const;
+    // True when the connection is usable: checks an open one, tries to open a closed one. Errors
+    // are reported through the events and give false.
+    bool ping();
+
+    // Manual commit.
+    [[nodiscard]] bool inTransaction() const;
+    void commit();
+    void rollback();
+    // Stops the statement running on a worker; safe from any thread.
+    void cancel() noexcept;
+    void setQueryTimeout(int milliseconds);
+
+    // Runs an operation on the backend with the loss handling above; events are reported on the
+    // calling thread, so call it on the owning thread (or use the command executor, which reports
+    // them once the worker is done).
+    void run(const std::function<void(ConnectionBackend &)> &operation);
+    // The backend of the open connection; throws DataError when it is closed.
+    [[nodiscard]] ConnectionBackend &backend();
+
+    // Reports an error through the events (error, then loss handling); returns true when the
+    // connection was restored and the operation may be tried again.
+    bool handleError(const DataError &error);
+    // Tells the events about a transaction that a statement of this kind started or ended.
+    void noteTransactionState(bool wasInTransaction, StatementKind kind);
+
+private:
+    void openBackend();
+
+    ConnectionEvents *m_events = nullptr;
+    std::unique_ptr<ConnectionBackend> m_backend;
+    QString m_driverId;
+    QString m_definitionName;
+    ConnectionParameters m_params;
+    bool m_loginPrompt = false;
+    bool m_autoReconnect = false;
+    int m_queryTimeout = 0;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/data/ConnectionParameters.h"
+#include "platform/data/Field.h"
+#include "platform/data/ResultSet.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+// One prepared statement of a backend. Used by one thread at a time. Every failure throws DataError;
+// a failure because the server is gone has kind Lost.
+class StatementBackend : public RowSource
+{
+public:
+    // Values by position; a null QVariant binds NULL. Types: qint64/int, double, bool, QString,
+    // QByteArray, QDate, QTime, QDateTime.
+    virtual void bind(const QList<QVariant> &values) = 0;
+    // Runs the statement; true when it produced a result set (whose fields() are then known and
+    // whose rows come through fetch()).
+    virtual bool execute() = 0;
+    [[nodiscard]] virtual QList<Field> fields() const = 0;
+    // Rows changed by a statement without a result set; -1 when unknown.
+    [[nodiscard]] virtual qint64 rowsAffected() const = 0;
+};
+
+// The driver-specific half of a Connection. Calls come from one thread at a time, except cancel(),
+// which may come from any thread while a statement runs.
+class ConnectionBackend
+{
+public:
+    virtual ~ConnectionBackend() = default;
+
+    // Opens with the parameter list; user and password have been settled by the caller.
+    // Throws DataError.
+    virtual void open(const ConnectionParameters &parameters) = 0;
+    virtual void close() noexcept = 0;
+    [[nodiscard]] virtual bool isOpen() const = 0;
+    // A cheap round trip to the server; throws DataError (kind Lost when it is gone).
+    virtual void ping() = 0;
+
+    // Prepares a statement whose parameters are "?" markers. Throws DataError.
+    [[nodiscard]] virtual std::unique_ptr<StatementBackend> prepare(const QString &sql) = 0;
+
+    // Asks the running statement to stop; it then fails with a DataError of kind Cancelled.
+    virtual void cancel() noexcept = 0;
+    // Seconds-or-finer time limit for each statement; 0 is none. Not every backend supports it;
+    // the command executor enforces limits itself as well.
+    virtual void setQueryTimeout(int milliseconds) = 0;
+
+    // Manual commit: changes stay in an open transaction until commit or rollback.
+    [[nodiscard]] virtual bool inTransaction() const = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+};

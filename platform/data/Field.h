@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// The type of a result column as the data layer stores it.
+enum class FieldType {
+    Integer,  // 64-bit signed
+    Real,     // double
+    Text,     // UTF-16 text
+    Blob,     // bytes
+    Boolean,
+    Date,     // ISO text "YYYY-MM-DD" in storage
+    Time,     // ISO text "HH:MM:SS[.fff]" in storage
+    DateTime, // ISO text "YYYY-MM-DD HH:MM:SS[.fff]" in storage
+};
+
+// A result column: its name in the result, the label to show, whether it is shown, its type and
+// the size the data source declared (0 when unknown).
+struct Field
+{
+    QString name;
+    QString displayLabel;
+    bool visible = true;
+    FieldType type = FieldType::Text;
+    int size = 0;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/data/Field.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class Connection;
+class ResultSet;
+class StatementBackend;
+
+// A statement on a connection. Its text may hold macros, "!name" (replaced by the macro's text as
+// it is) and "&name" (likewise), substituted when the statement is prepared, and parameters
+// ":name", bound by name with a type. Markers inside quotes and comments are left alone.
+class Query
+{
+public:
+    explicit Query(Connection *connection = nullptr);
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    void setConnection(Connection *connection);
+    [[nodiscard]] Connection *connection() const { return m_connection; }
+
+    // Changing the text closes the query and forgets parameter values.
+    void setSql(const QString &sql);
+    [[nodiscard]] const QString &sql() const { return m_sql; }
+    void setMacro(const QString &name, const QString &text);
+    void setParam(const QString &name, const QVariant &value, FieldType type = FieldType::Text);
+    [[nodiscard]] QStringList paramNames() const;
+
+    // The text sent to the data source: macros replaced, parameters as "?".
+    [[nodiscard]] QString preparedSql() const;
+
+    // Runs a statement that must return a result set; throws DataError otherwise. Fetches the first
+    // block of rows; the result set fetches the rest on demand.
+    ResultSet &open();
+    // Runs a statement without a result set; returns the rows it changed (-1 when unknown).
+    qint64 execute();
+    // Runs either kind; true when a result set is open afterwards.
+    bool openOrExecute();
+    void close();
+
+    [[nodiscard]] bool isActive() const { return m_result != nullptr; }
+    [[nodiscard]] ResultSet *resultSet() const { return m_result.get(); }
+    [[nodiscard]] qint64 rowsAffected() const { return m_rowsAffected; }
+
+    // A read-only query refuses edits of its result; the flag is only carried.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
+
+    // The statement work of open/execute on the backend without event handling, for a command
+    // executor that runs it on a worker thread: returns true when a result set came.
+    bool runOnBackend();
+    // Moves the worker's outcome into the query (on the owning thread).
+    void finishRun(bool hasResult);
+
+private:
+    struct Parameter
+    {
+        QVariant value;
+        FieldType type = FieldType::Text;
+    };
+
+    Connection *m_connection = nullptr;
+    QString m_sql;
+    QHash<QString, QString> m_macros;       // case-folded name -> text
+    QHash<QString, Parameter> m_parameters; // case-folded name -> value
+    std::unique_ptr<ResultSet> m_result;
+    std::unique_ptr<ResultSet> m_pending; // a worker's result until finishRun()
+    qint64 m_rowsAffected = -1;
+    bool m_readOnly = false;
+};

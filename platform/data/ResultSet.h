@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/data/Field.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ResultSet;
+
+// Where the rows of a result come from: an open cursor of a data source. fetch() appends up to
+// maxRows rows to the result set and returns how many it appended; 0 means the cursor is at its
+// end. Throws DataError. Called from one thread at a time (possibly a worker thread).
+class RowSource
+{
+public:
+    virtual ~RowSource() = default;
+    virtual qsizetype fetch(ResultSet &into, qsizetype maxRows) = 0;
+};
+
+// The rows of a query result in columnar, typed storage: integers and booleans as 64-bit values,
+// reals as doubles, texts (dates and times too) in one UTF-16 arena per column, blobs in one byte
+// arena per column, and a null bitmap per column. Rows are appended by a RowSource in blocks, on
+// demand (fetchMore) or all at once (fetchAll); rows already fetched stay until the result set goes.
+class ResultSet
+{
+public:
+    explicit ResultSet(QList<Field> fields);
+    ~ResultSet();
+    ResultSet(const ResultSet &) = delete;
+    ResultSet &operator=(const ResultSet &) = delete;
+
+    [[nodiscard]] const QList<Field> &fields() const { return m_fields; }
+    [[nodiscard]] QList<Field> &fields() { return m_fields; }
+    [[nodiscard]] int columnCount() const { return static_cast<int>(m_fields.size()); }
+    // Rows fetched so far.
+    [[nodiscard]] qsizetype rowCount() const { return m_rowCount; }
+
+    // Reading; row and column must be in range. A null cell reads as 0, 0.0 or empty.
+    [[nodiscard]] bool isNull(qsizetype row, int column) const;
+    [[nodiscard]] qint64 integer(qsizetype row, int column) const;
+    [[nodiscard]] double real(qsizetype row, int column) const;
+    [[nodiscard]] QStringView textView(qsizetype row, int column) const; // valid until the next append
+    [[nodiscard]] QString text(qsizetype row, int column) const;         // any type, as text
+    [[nodiscard]] QByteArray blob(qsizetype row, int column) const;
+    // The cell as a QVariant of the column's type (null QVariant for null).
+    [[nodiscard]] QVariant value(qsizetype row, int column) const;
+
+    // Appending, for row sources: beginRow(), then set* for some columns, then endRow(). Columns
+    // not set in a row are null. A value of another kind than the column's is converted.
+    void beginRow();
+    void setNull(int column);
+    void setInteger(int column, qint64 value);
+    void setReal(int column, double value);
+    void setText(int column, QStringView value);
+    void setBlob(int column, QByteArrayView value);
+    void endRow();
+
+    // The cursor the rows come from; the result set owns it and drops it at the end of the rows.
+    void setSource(std::unique_ptr<RowSource> source);
+    [[nodiscard]] bool allFetched() const { return !m_source; }
+    // Fetches up to maxRows more rows; returns how many came. Throws DataError.
+    qsizetype fetchMore(qsizetype maxRows);
+    // Fetches the rest in blocks; progress (rows so far) may return false to stop early, leaving
+    // the rest unfetched. Throws DataError.
+    void fetchAll(const std::function<bool(qsizetype)> &progress = {});
+
+    // The first row at or after `from` whose cell in column equals value ignoring case, or -1.
+    // Looks only at fetched rows.
+    [[nodiscard]] qsizetype locate(int column, const QString &value, qsizetype from = 0) const;
+
+    // Bytes held for the rows (arenas, offsets, values, null bitmaps).
+    [[nodiscard]] std::size_t memoryBytes() const;
+
+    static constexpr qsizetype kBlockSize = 256;
+
+private:
+    struct Column;
+    [[nodiscard]] Column &rowColumn(int column);
+    void discardUnfinishedRow();
+    void endOfRows();
+
+    QList<Field> m_fields;
+    // One per field, typed once at construction: changing a field's type afterwards changes neither
+    // how its cells are stored nor how they read.
+    std::vector<std::unique_ptr<Column>> m_columns;
+    std::unique_ptr<RowSource> m_source;
+    qsizetype m_rowCount = 0;
+    bool m_inRow = false;
+};

@@ -1,0 +1,414 @@
+#include "platform/data/SqliteBackend.h"
+
+#include "platform/data/DataError.h"
+#include "platform/data/StatementKind.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+namespace {
+
+FieldType TypeFromDeclaration(const char *declared, int storageType)
+{
+    if (declared && *declared) {
+        const QString type = QString::fromUtf8(declared).toUpper();
+        if (type.contains(QLatin1String("BOOL")))
+            return FieldType::Boolean;
+        if (type.contains(QLatin1String("INT")))
+            return FieldType::Integer;
+        if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA"))
+            || type.contains(QLatin1String("DOUB")) || type.contains(QLatin1String("NUMERIC"))
+            || type.contains(QLatin1String("DECIMAL")))
+            return FieldType::Real;
+        if (type.contains(QLatin1String("BLOB")))
+            return FieldType::Blob;
+        if (type.contains(QLatin1String("DATETIME")) || type.contains(QLatin1String("TIMESTAMP")))
+            return FieldType::DateTime;
+        if (type.contains(QLatin1String("DATE")))
+            return FieldType::Date;
+        if (type.contains(QLatin1String("TIME")))
+            return FieldType::Time;
+        return FieldType::Text;
+    }
+    switch (storageType) {
+    case SQLITE_INTEGER: return FieldType::Integer;
+    case SQLITE_FLOAT: return FieldType::Real;
+    case SQLITE_BLOB: return FieldType::Blob;
+    default: return FieldType::Text;
+    }
+}
+
+// VACUUM cannot run inside a transaction, so no transaction is begun for it.
+bool NeedsTransaction(const QString &sql)
+{
+    static const QRegularExpression vacuum(QStringLiteral(R"(^\s*VACUUM\b)"), QRegularExpression::CaseInsensitiveOption);
+    return ClassifyStatement(sql) == StatementKind::Change && !vacuum.match(sql).hasMatch();
+}
+
+} // namespace
+
+class SqliteStatementBackend final : public StatementBackend
+{
+public:
+    // Prepares the first statement of the text at once, so that a syntax error shows before
+    // anything runs. The statements after it are prepared one by one as execute() reaches them,
+    // since they may depend on what the earlier ones create.
+    SqliteStatementBackend(SqliteBackend &backend, const QString &sql)
+        : m_backend(backend)
+        , m_utf8(sql.toUtf8())
+    {
+        m_tail = m_utf8.constData();
+        PrepareNext();
+    }
+
+    ~SqliteStatementBackend() override { sqlite3_finalize(m_statement); }
+
+    // Values go to the parameters of the statements in order; a batch's later statements take the
+    // values after those of the earlier ones.
+    void bind(const QList<QVariant> &values) override
+    {
+        m_values = values;
+        m_nextValue = 0;
+        BindCurrent();
+    }
+
+    bool execute() override
+    {
+        m_backend.startClock();
+        if (!m_statement)
+            return false;
+        // Every statement but the last runs to completion; the last one gives the result.
+        while (HasMoreStatements()) {
+            BeginIfNeeded();
+            int rc;
+            while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE)
+                Fail(rc);
+            PrepareNext();
+            BindCurrent();
+            if (!m_statement)
+                return false;
+        }
+        BeginIfNeeded();
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW)
+            m_pendingRow = true;
+        else if (rc != SQLITE_DONE)
+            Fail(rc);
+        else
+            m_done = true;
+        m_changes = sqlite3_changes64(m_backend.m_db);
+        const int columns = sqlite3_column_count(m_statement);
+        for (int c = 0; c < columns; ++c) {
+            Field field;
+            field.name = QString::fromUtf8(sqlite3_column_name(m_statement, c));
+            field.displayLabel = field.name;
+            field.type = TypeFromDeclaration(sqlite3_column_decltype(m_statement, c),
+                                             m_pendingRow ? sqlite3_column_type(m_statement, c) : SQLITE_TEXT);
+            m_fields.append(field);
+        }
+        return columns > 0;
+    }
+
+    [[nodiscard]] QList<Field> fields() const override { return m_fields; }
+    [[nodiscard]] qint64 rowsAffected() const override { return m_fields.isEmpty() ? m_changes : -1; }
+
+    qsizetype fetch(ResultSet &into, qsizetype maxRows) override
+    {
+        m_backend.startClock(); // each block of rows has the full time limit
+        qsizetype appended = 0;
+        while (appended < maxRows) {
+            if (!m_pendingRow) {
+                if (m_done)
+                    break;
+                const int rc = sqlite3_step(m_statement);
+                if (rc == SQLITE_DONE) {
+                    m_done = true;
+                    break;
+                }
+                if (rc != SQLITE_ROW)
+                    Fail(rc);
+            }
+            m_pendingRow = false;
+            AppendRow(into);
+            ++appended;
+        }
+        return appended;
+    }
+
+private:
+    void BeginIfNeeded()
+    {
+        if (sqlite3_get_autocommit(m_backend.m_db) && NeedsTransaction(QString::fromUtf8(sqlite3_sql(m_statement))))
+            m_backend.exec("BEGIN");
+    }
+
+    // Finalizes the current statement and prepares the next one of the text (null at the end);
+    // blanks and comments between statements are skipped.
+    void PrepareNext()
+    {
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+        while (m_tail && *m_tail) {
+            const char *tail = nullptr;
+            const int rc = sqlite3_prepare_v2(m_backend.m_db, m_tail, -1, &m_statement, &tail);
+            if (rc != SQLITE_OK) {
+                sqlite3_finalize(m_statement);
+                m_statement = nullptr;
+                Fail(rc);
+            }
+            m_tail = tail == m_tail ? nullptr : tail;
+            if (m_statement)
+                return;
+        }
+    }
+
+    // True when text other than blanks, ";" and comments follows the current statement.
+    [[nodiscard]] bool HasMoreStatements() const
+    {
+        if (!m_tail)
+            return false;
+        const QByteArray text(m_tail);
+        qsizetype i = 0;
+        while (i < text.size()) {
+            const char c = text.at(i);
+            if (c == ';' || QChar::isSpace(static_cast<uchar>(c))) {
+                ++i;
+            } else if (text.mid(i, 2) == "--") {
+                const qsizetype end = text.indexOf('\n', i);
+                i = end < 0 ? text.size() : end + 1;
+            } else if (text.mid(i, 2) == "/*") {
+                const qsizetype end = text.indexOf("*/", i + 2);
+                i = end < 0 ? text.size() : end + 2;
+            } else {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void BindCurrent()
+    {
+        if (!m_statement)
+            return;
+        const int count = sqlite3_bind_parameter_count(m_statement);
+        for (int index = 1; index <= count && m_nextValue < m_values.size(); ++index)
+            BindValue(index, m_values[m_nextValue++]);
+    }
+
+    void BindValue(int index, const QVariant &v)
+    {
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(m_statement, index);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                rc = sqlite3_bind_int64(m_statement, index, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(m_statement, index, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                rc = sqlite3_bind_blob64(m_statement, index, bytes.constData(),
+                                         static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDate:
+                rc = BindText(index, v.toDate().toString(Qt::ISODate));
+                break;
+            case QMetaType::QTime:
+                rc = BindText(index, v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")));
+                break;
+            case QMetaType::QDateTime:
+                rc = BindText(index, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+                break;
+            default:
+                rc = BindText(index, v.toString());
+                break;
+            }
+        }
+        if (rc != SQLITE_OK)
+            Fail(rc);
+    }
+
+    int BindText(int index, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        return sqlite3_bind_text64(m_statement, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+
+    void AppendRow(ResultSet &into)
+    {
+        into.beginRow();
+        for (int c = 0; c < m_fields.size(); ++c) {
+            switch (sqlite3_column_type(m_statement, c)) {
+            case SQLITE_NULL:
+                into.setNull(c);
+                break;
+            case SQLITE_INTEGER:
+                into.setInteger(c, sqlite3_column_int64(m_statement, c));
+                break;
+            case SQLITE_FLOAT:
+                into.setReal(c, sqlite3_column_double(m_statement, c));
+                break;
+            case SQLITE_BLOB: {
+                const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_statement, c));
+                into.setBlob(c, QByteArrayView(bytes, sqlite3_column_bytes(m_statement, c)));
+                break;
+            }
+            default: {
+                const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(m_statement, c));
+                const int bytes = sqlite3_column_bytes16(m_statement, c);
+                into.setText(c, QStringView(text, bytes / 2));
+                break;
+            }
+            }
+        }
+        into.endRow();
+    }
+
+    [[noreturn]] void Fail(int rc) const
+    {
+        auto kind = DataError::Kind::Other;
+        QString message = QString::fromUtf8(sqlite3_errmsg(m_backend.m_db));
+        if ((rc & 0xff) == SQLITE_INTERRUPT) {
+            kind = m_backend.m_timedOut ? DataError::Kind::Timeout : DataError::Kind::Cancelled;
+            message = kind == DataError::Kind::Timeout ? QStringLiteral("The statement ran past its time limit")
+                                                       : QStringLiteral("The statement was cancelled");
+        }
+        throw DataError(message, {}, rc, kind);
+    }
+
+    SqliteBackend &m_backend;
+    QByteArray m_utf8;
+    const char *m_tail = nullptr; // the text after the current statement
+    sqlite3_stmt *m_statement = nullptr;
+    QList<QVariant> m_values;
+    qsizetype m_nextValue = 0;
+    QList<Field> m_fields;
+    qint64 m_changes = -1;
+    bool m_pendingRow = false;
+    bool m_done = false;
+};
+
+SqliteBackend::SqliteBackend() = default;
+
+SqliteBackend::~SqliteBackend()
+{
+    close();
+}
+
+void SqliteBackend::open(const ConnectionParameters &parameters)
+{
+    close();
+    const QString file = parameters.value(QStringLiteral("Database"));
+    if (file.isEmpty())
+        throw DataError(QStringLiteral("No database file is named"));
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw DataError(QStringLiteral("Cannot open %1: %2").arg(file, message), {}, rc);
+    }
+    m_db = db;
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_progress_handler(m_db, 1000, &SqliteBackend::progress, this);
+    try {
+        // An unreadable file is found here, not at the first statement.
+        exec("SELECT count(*) FROM sqlite_master");
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void SqliteBackend::close() noexcept
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void SqliteBackend::exec(const char *sql)
+{
+    char *error = nullptr;
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(error);
+        throw DataError(message, {}, rc);
+    }
+}
+
+void SqliteBackend::ping()
+{
+    if (!m_db)
+        throw DataError(QStringLiteral("The connection is closed"), {}, 0, DataError::Kind::Lost);
+    exec("SELECT 1");
+}
+
+std::unique_ptr<StatementBackend> SqliteBackend::prepare(const QString &sql)
+{
+    if (!m_db)
+        throw DataError(QStringLiteral("The connection is closed"));
+    m_cancelled = false;
+    m_timedOut = false;
+    return std::make_unique<SqliteStatementBackend>(*this, sql);
+}
+
+void SqliteBackend::startClock()
+{
+    m_cancelled = false;
+    m_timedOut = false;
+    m_deadline = m_timeoutMs > 0 ? QDateTime::currentMSecsSinceEpoch() + m_timeoutMs : 0;
+}
+
+int SqliteBackend::progress(void *self)
+{
+    auto *backend = static_cast<SqliteBackend *>(self);
+    if (backend->m_deadline != 0 && QDateTime::currentMSecsSinceEpoch() > backend->m_deadline) {
+        backend->m_timedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+void SqliteBackend::cancel() noexcept
+{
+    if (m_db) {
+        m_cancelled = true;
+        sqlite3_interrupt(m_db);
+    }
+}
+
+bool SqliteBackend::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+void SqliteBackend::commit()
+{
+    if (inTransaction())
+        exec("COMMIT");
+}
+
+void SqliteBackend::rollback()
+{
+    if (inTransaction())
+        exec("ROLLBACK");
+}

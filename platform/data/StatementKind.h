@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// What a statement does to the transaction of a manual-commit connection, judged from its first
+// keyword (comments and blanks before it are skipped).
+enum class StatementKind {
+    Read,     // SELECT, WITH, VALUES, SHOW, EXPLAIN, PRAGMA, DESCRIBE: starts nothing by itself
+    Change,   // anything else (CALL too: a procedure may change data): stays until COMMIT or ROLLBACK
+    Begin,    // BEGIN / START TRANSACTION
+    Commit,   // COMMIT
+    Rollback, // ROLLBACK (without TO SAVEPOINT)
+};
+
+[[nodiscard]] StatementKind ClassifyStatement(const QString &sql);
