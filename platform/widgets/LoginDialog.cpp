@@ -1,0 +1,39 @@
+#include "platform/widgets/LoginDialog.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+
+LoginDialog::LoginDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("LoginDialog"));
+    setWindowTitle(QStringLiteral("Database Login"));
+    auto *form = new QFormLayout(this);
+    m_user = new QLineEdit(this);
+    m_user->setObjectName(QStringLiteral("User_Name"));
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("Password"));
+    m_password->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("User_Name"), m_user);
+    form->addRow(QStringLiteral("Password"), m_password);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+bool LoginDialog::Ask(QString &userName, QString &password)
+{
+    LoginDialog dialog(QApplication::activeWindow());
+    dialog.m_user->setText(userName);
+    dialog.m_password->setText(password);
+    if (!userName.isEmpty())
+        dialog.m_password->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    userName = dialog.m_user->text();
+    password = dialog.m_password->text();
+    return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/data/CommandExecutor.h"
+
+#include <QDialog>
+
+class QPushButton;
+
+// The modal "Working..." dialog shown while a long command runs, with its Cancel.
+class WaitDialog final : public QDialog, public WaitIndicator
+{
+    Q_OBJECT
+public:
+    explicit WaitDialog(QWidget *parent = nullptr);
+
+    void show(const std::function<void()> &cancel) override;
+    void hide() override;
+
+    [[nodiscard]] QPushButton *cancelButton() const { return m_cancel; }
+
+protected:
+    void reject() override; // Escape and the close box cancel as well
+
+private:
+    QPushButton *m_cancel = nullptr;
+    std::function<void()> m_onCancel;
+};

@@ -1,0 +1,252 @@
+#include "platform/data/Connection.h"
+#include "platform/data/ConnectionEvents.h"
+#include "platform/data/DataError.h"
+#include "platform/data/Query.h"
+#include "platform/data/ResultSet.h"
+#include "platform/data/StatementKind.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDate>
+
+namespace {
+
+struct PrepareCase
+{
+    const char *sql;
+    const char *prepared;
+    QStringList params;
+};
+
+class QueryText : public testing::TestWithParam<PrepareCase>
+{
+};
+
+TEST_P(QueryText, substitutes_macros_and_marks_parameters_outside_quotes_and_comments)
+{
+    Query query;
+    query.setSql(QString::fromUtf8(GetParam().sql));
+    query.setMacro("table", "sales");
+    query.setMacro("cols", "a, b");
+    EXPECT_EQ(query.preparedSql(), QString::fromUtf8(GetParam().prepared));
+    EXPECT_EQ(query.paramNames(), GetParam().params);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QueryText,
+    testing::Values(PrepareCase{"SELECT !cols FROM &table WHERE id = :id", "SELECT a, b FROM sales WHERE id = ?", {"id"}},
+                    PrepareCase{"SELECT ':id', \"!table\" -- :x\n/* &table */", "SELECT ':id', \"!table\" -- :x\n/* &table */", {}},
+                    PrepareCase{"SELECT x::int, 'it''s :y' FROM t WHERE a = :a AND b = :a", "SELECT x::int, 'it''s :y' FROM t WHERE a = ? AND b = ?", {"a", "a"}},
+                    PrepareCase{"SELECT a != b, c & d, !unknown FROM t", "SELECT a != b, c & d, !unknown FROM t", {}},
+                    PrepareCase{"SELECT [odd :name] FROM t", "SELECT [odd :name] FROM t", {}}));
+
+struct KindCase
+{
+    const char *sql;
+    StatementKind kind;
+};
+
+class StatementKinds : public testing::TestWithParam<KindCase>
+{
+};
+
+TEST_P(StatementKinds, follow_the_first_keyword)
+{
+    EXPECT_EQ(ClassifyStatement(QString::fromUtf8(GetParam().sql)), GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatementKinds,
+    testing::Values(KindCase{"select 1", StatementKind::Read}, KindCase{"  -- c\n/* x */ WITH a AS (SELECT 1) SELECT * FROM a", StatementKind::Read},
+                    KindCase{"insert into t values (1)", StatementKind::Change}, KindCase{"CALL sa_conn_info()", StatementKind::Change},
+                    KindCase{"commit work", StatementKind::Commit}, KindCase{"ROLLBACK", StatementKind::Rollback},
+                    KindCase{"rollback to savepoint s", StatementKind::Change}, KindCase{"begin transaction", StatementKind::Begin},
+                    KindCase{"START TRANSACTION", StatementKind::Begin}, KindCase{"", StatementKind::Read}));
+
+// Records what the connection reports.
+class RecordingEvents : public ConnectionEvents
+{
+public:
+    void beforeConnect() override { log << "beforeConnect"; }
+    void afterConnect() override { log << "afterConnect"; }
+    void beforeDisconnect() override { log << "beforeDisconnect"; }
+    void afterDisconnect() override { log << "afterDisconnect"; }
+    void afterStartTransaction() override { log << "startTransaction"; }
+    void afterCommit() override { log << "commit"; }
+    void afterRollback() override { log << "rollback"; }
+    void error(const DataError &e) override { log << "error: " + e.message(); }
+    QStringList log;
+};
+
+class SqliteConnection : public IsolatedTest
+{
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        m_file = home() + "/data.sqlite";
+        Open(m_connection);
+    }
+    void Open(Connection &connection)
+    {
+        connection.setEvents(&m_events);
+        connection.setDriverId("SQLite");
+        connection.params().add("Database", m_file);
+        connection.params().add("DriverID", "SQLite");
+        connection.open();
+    }
+    qint64 Count(Connection &connection, const QString &table)
+    {
+        Query query(&connection);
+        query.setSql("SELECT count(*) FROM " + table);
+        return query.open().integer(0, 0);
+    }
+
+    QString m_file;
+    RecordingEvents m_events;
+    Connection m_connection;
+};
+
+TEST_F(SqliteConnection, opens_with_events_and_reads_typed_columns)
+{
+    EXPECT_EQ(m_events.log.mid(0, 2), (QStringList{"beforeConnect", "afterConnect"}));
+    Query query(&m_connection);
+    query.setSql("SELECT 42 AS n, 2.5 AS r, 'zürich' AS t, NULL AS z, x'0102' AS b");
+    ResultSet &rows = query.open();
+    ASSERT_EQ(rows.columnCount(), 5);
+    EXPECT_EQ(rows.fields()[0].name, "n");
+    EXPECT_EQ(rows.fields()[0].type, FieldType::Integer);
+    EXPECT_EQ(rows.fields()[1].type, FieldType::Real);
+    EXPECT_EQ(rows.integer(0, 0), 42);
+    EXPECT_DOUBLE_EQ(rows.real(0, 1), 2.5);
+    EXPECT_EQ(rows.text(0, 2), "zürich");
+    EXPECT_TRUE(rows.isNull(0, 3));
+    EXPECT_EQ(rows.blob(0, 4), QByteArray("\x01\x02", 2));
+    m_connection.close();
+    EXPECT_EQ(m_events.log.mid(m_events.log.size() - 2), (QStringList{"beforeDisconnect", "afterDisconnect"}));
+}
+
+TEST_F(SqliteConnection, binds_typed_parameters_and_fetches_rows_in_blocks)
+{
+    Query create(&m_connection);
+    create.setSql("CREATE TABLE t (id INTEGER, name TEXT, day DATE, amount REAL, data BLOB)");
+    create.execute();
+    Query insert(&m_connection);
+    insert.setSql("INSERT INTO t VALUES (:id, :name, :day, :amount, :data)");
+    for (int i = 0; i < 1000; ++i) {
+        insert.setParam("id", i, FieldType::Integer);
+        insert.setParam("name", i % 2 ? QVariant(QString("n%1").arg(i)) : QVariant(), FieldType::Text);
+        insert.setParam("day", QDate(2026, 12, 15), FieldType::Date);
+        insert.setParam("amount", i / 4.0, FieldType::Real);
+        insert.setParam("data", QByteArray("ab"), FieldType::Blob);
+        EXPECT_EQ(insert.execute(), 1);
+    }
+    Query select(&m_connection);
+    select.setSql("SELECT * FROM t ORDER BY id");
+    ResultSet &rows = select.open();
+    EXPECT_EQ(rows.rowCount(), ResultSet::kBlockSize);
+    EXPECT_FALSE(rows.allFetched());
+    rows.fetchAll();
+    ASSERT_EQ(rows.rowCount(), 1000);
+    EXPECT_EQ(rows.integer(999, 0), 999);
+    EXPECT_EQ(rows.text(999, 1), "n999");
+    EXPECT_TRUE(rows.isNull(998, 1));
+    EXPECT_EQ(rows.fields()[2].type, FieldType::Date);
+    EXPECT_EQ(rows.value(5, 2).toDate(), QDate(2026, 12, 15));
+    EXPECT_DOUBLE_EQ(rows.real(999, 3), 249.75);
+    EXPECT_EQ(rows.locate(1, "N501"), 501);
+}
+
+TEST_F(SqliteConnection, runs_in_manual_commit_mode_until_the_users_commit_or_rollback)
+{
+    Query query(&m_connection);
+    query.setSql("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1)");
+    query.execute();
+    EXPECT_TRUE(m_connection.inTransaction());
+    EXPECT_TRUE(m_events.log.contains("startTransaction"));
+
+    Connection other;
+    other.setDriverId("SQLite");
+    other.params().add("Database", m_file);
+    other.open();
+    Query probe(&other);
+    probe.setSql("SELECT count(*) FROM sqlite_master WHERE name = 't'");
+    EXPECT_EQ(probe.open().integer(0, 0), 0); // not committed yet
+
+    query.setSql("COMMIT");
+    query.execute();
+    EXPECT_FALSE(m_connection.inTransaction());
+    EXPECT_EQ(m_events.log.last(), "commit");
+    EXPECT_EQ(Count(other, "t"), 1);
+
+    query.setSql("DELETE FROM t");
+    query.execute();
+    query.setSql("ROLLBACK");
+    query.execute();
+    EXPECT_EQ(m_events.log.last(), "rollback");
+    EXPECT_EQ(Count(m_connection, "t"), 1);
+}
+
+TEST_F(SqliteConnection, errors_carry_the_data_sources_message_and_are_reported)
+{
+    Query query(&m_connection);
+    query.setSql("SELEC 1");
+    try {
+        query.execute();
+        FAIL();
+    } catch (const DataError &e) {
+        EXPECT_TRUE(e.message().contains("syntax error")) << e.message().toStdString();
+        EXPECT_EQ(e.kind(), DataError::Kind::Other);
+    }
+    EXPECT_TRUE(m_events.log.last().startsWith("error: "));
+
+    query.setSql("CREATE TABLE a (x); SELECT * FROM missing_table");
+    EXPECT_THROW(query.open(), DataError);
+    query.setSql("SELECT 1 WHERE 0");
+    EXPECT_EQ(query.open().rowCount(), 0);
+    query.setSql("CREATE TABLE b (x)");
+    EXPECT_THROW(query.open(), DataError); // no result set
+}
+
+TEST_F(SqliteConnection, a_file_that_is_not_a_database_fails_to_open_with_its_name)
+{
+    const QString bad = home() + "/bad.sqlite";
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2048, 'x'));
+    file.close();
+    Connection connection;
+    connection.setDriverId("SQLite");
+    connection.params().add("Database", bad);
+    try {
+        connection.open();
+        FAIL();
+    } catch (const DataError &e) {
+        EXPECT_TRUE(e.message().contains("not a database")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(connection.isOpen());
+}
+
+TEST_F(SqliteConnection, the_login_prompt_asks_the_handler_and_a_cancelled_login_fails)
+{
+    Connection connection;
+    connection.setDriverId("SQLite");
+    connection.params().add("Database", m_file);
+    connection.setLoginPrompt(true);
+    Connection::setLoginHandler([](QString &user, QString &) {
+        user = "asked";
+        return false;
+    });
+    try {
+        connection.open();
+        FAIL();
+    } catch (const DataError &e) {
+        EXPECT_TRUE(e.message().contains("Login cancelled"));
+    }
+    int asked = 0;
+    Connection::setLoginHandler([&asked](QString &, QString &) { return ++asked > 0; });
+    connection.open();
+    EXPECT_EQ(asked, 1);
+    Connection::setLoginHandler({});
+}
+
+} // namespace
