@@ -1,7 +1,11 @@
 #include "app/ISql.h"
 
 #include "app/ISqlRibbon.h"
+#include "Setting/FDConnectionSettings.h"
 #include "Setting/VlDBSettings.h"
+#include "database/DMDatabase.h"
+#include "platform/data/Connection.h"
+#include "platform/widgets/LoginDialog.h"
 #include "platform/log/Logger.h"
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/KeyboardStatePanel.h"
@@ -11,6 +15,7 @@
 #include "system/VersionInfo.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDockWidget>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -71,6 +76,9 @@ TISql::TISql(QWidget *parent)
     CreatePanels();
     TDMSystem *system = SystemModule();
     setWindowTitle(GetProductTitle());
+    m_database = std::make_unique<TDMDatabase>();
+    DMDatabase = m_database.get();
+    Connection::setLoginHandler(&LoginDialog::Ask);
 
     m_ribbon = new TISqlRibbon(*this);
     Ribbon = m_ribbon->Bar();
@@ -89,6 +97,17 @@ TISql::TISql(QWidget *parent)
 TISql::~TISql()
 {
     FormDestroy();
+    m_database.reset(); // closes the connection through its disconnect path
+    DMDatabase = nullptr;
+}
+
+void TISql::closeEvent(QCloseEvent *event)
+{
+    if (DMDatabase && DMDatabase->IsConnected() && !DMDatabase->ResolvePendingChanges(true)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 QString TISql::LayoutFileName()
@@ -134,6 +153,7 @@ void TISql::CreateCommands()
     ClipboardCut = AddCommand("ClipboardCut", QStringLiteral("Cut"), {}, {}, 6);
     ClipboardCopy = AddCommand("ClipboardCopy", QStringLiteral("Copy"), {}, {}, 7);
     ClipboardSelectAll = AddCommand("ClipboardSelectAll", QStringLiteral("Select All"), {}, {}, 8);
+    SQLDatabaseConnect = AddCommand("SQLDatabaseConnect", QStringLiteral("Connect..."), {}, {}, 13);
     SQLDatabaseDisconnect = AddCommand("SQLDatabaseDisconnect", QStringLiteral("Disconnect"), {}, {}, 14);
     HelpReleaseNotes = AddCommand("HelpReleaseNotes", QStringLiteral("Release Notes"), {}, {}, 15);
 
@@ -149,6 +169,8 @@ void TISql::CreateCommands()
     connect(ClipboardCopy, &QAction::triggered, this, [this] { MemoSQL->copy(); });
     connect(ClipboardSelectAll, &QAction::triggered, this, [this] { MemoSQL->selectAll(); });
     connect(HelpReleaseNotes, &QAction::triggered, this, &TISql::HelpReleaseNotesExecute);
+    connect(SQLDatabaseConnect, &QAction::triggered, this, &TISql::SQLDatabaseConnectExecute);
+    connect(SQLDatabaseDisconnect, &QAction::triggered, this, &TISql::SQLDatabaseDisconnectExecute);
 }
 
 void TISql::CreatePanels()
@@ -270,9 +292,29 @@ void TISql::FormShow()
 {
     if (!DBSettings()->ConnectOnStartup)
         return;
-    // Connecting at start-up comes with the database module; until then there is nothing to open
-    // and Disconnect stays disabled.
-    SQLDatabaseDisconnect->setEnabled(false);
+    DMDatabase->ActionDatabaseConnectExecute();
+    if (DMDatabase->IsConnected())
+        SystemModule()->ShowAlert(QString(), QStringLiteral("Connected to ") + FDConnectionSettings()->Database, 103);
+    FollowDisconnectCommand();
+}
+
+void TISql::FollowDisconnectCommand()
+{
+    SQLDatabaseDisconnect->setEnabled(DMDatabase->ActionDatabaseDisconnect->isEnabled());
+}
+
+void TISql::SQLDatabaseConnectExecute()
+{
+    // The connect dialog with the data-source settings takes this place; until then the command
+    // connects with the stored settings.
+    DMDatabase->ActionDatabaseConnectExecute();
+    FollowDisconnectCommand();
+}
+
+void TISql::SQLDatabaseDisconnectExecute()
+{
+    DMDatabase->ActionDatabaseDisconnectExecute();
+    FollowDisconnectCommand();
 }
 
 MainWindowLayout TISql::CurrentLayout() const

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <memory>
 #include <optional>
 
 class KeyboardStatePanel;
@@ -14,6 +15,7 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class RibbonBar;
+class TDMDatabase;
 class TISqlRibbon;
 
 // The main window: a ribbon over four dock panels (SQL editor, history, results, messages) and a
@@ -63,6 +65,7 @@ public:
     QAction *ClipboardCut = nullptr;
     QAction *ClipboardCopy = nullptr;
     QAction *ClipboardSelectAll = nullptr;
+    QAction *SQLDatabaseConnect = nullptr;
     QAction *SQLDatabaseDisconnect = nullptr;
     QAction *HelpReleaseNotes = nullptr;
 
@@ -72,6 +75,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Uncommitted changes of the user's are settled (or the close is refused) before the window
+    // goes; nothing else is asked.
+    void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -81,12 +87,16 @@ private:
     void ApplyFirstStartLayout();
     void ApplyFirstStartDockSizes();
     void FileNewExecute();
+    void SQLDatabaseConnectExecute();
+    void SQLDatabaseDisconnectExecute();
+    void FollowDisconnectCommand();
     void HelpReleaseNotesExecute();
     QAction *AddCommand(const char *name, const QString &caption, const QString &hint, const QKeySequence &shortcut,
                         int imageIndex);
 
     QString m_fileName;
     TISqlRibbon *m_ribbon = nullptr;
+    std::unique_ptr<TDMDatabase> m_database; // published as DMDatabase while it lives
     std::optional<FirstStartGeometry> m_firstStart;
     bool m_shown = false;
     bool m_dockSizesPending = false;

@@ -29,6 +29,7 @@ TISqlRibbon::TISqlRibbon(TISql &window)
     clipboard->addSmallAction(window.ClipboardCopy);
     clipboard->addSmallAction(window.ClipboardSelectAll);
     RibbonGroup *dataSource = m_home->addGroup(QStringLiteral("Data Source"));
+    dataSource->addLargeAction(window.SQLDatabaseConnect);
     dataSource->addLargeAction(window.SQLDatabaseDisconnect);
 
     m_bar->addTab(QStringLiteral("Appearance"));
@@ -39,6 +40,9 @@ TISqlRibbon::TISqlRibbon(TISql &window)
     ApplicationMenu *menu = m_bar->applicationMenu();
     menu->addAction(window.FileNew);
     menu->addAction(window.FileSave);
+    menu->addSeparator();
+    menu->addAction(window.SQLDatabaseConnect);
+    menu->addAction(window.SQLDatabaseDisconnect);
 
     m_bar->quickAccessToolBar()->addAction(window.FileSave);
 }

@@ -42,9 +42,11 @@ int main(int argc, char **argv)
         });
         window->show();
         QApplication::exec();
+        Application::SetTerminating(true);
     } catch (...) {
         Application::ShowException(std::current_exception());
     }
+    Application::SetTerminating(true);
 
     FreeDBSettings();
     FreeFDConnectionSettings();

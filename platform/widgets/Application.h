@@ -14,4 +14,12 @@ public:
 
     // The standard error box for an exception that reached the application.
     static void ShowException(const std::exception_ptr &error);
+
+    // True once the event loop has ended and the program is shutting down; steps that would
+    // ask or show something are skipped then.
+    [[nodiscard]] static bool IsTerminating() { return s_terminating; }
+    static void SetTerminating(bool terminating) { s_terminating = terminating; }
+
+private:
+    static inline bool s_terminating = false;
 };

@@ -1,0 +1,653 @@
+#include "database/DMDatabase.h"
+
+#include "database/ConnectionParameterLists.h"
+#include "Setting/FDConnectionSettings.h"
+#include "Setting/VlDBSettings.h"
+#include "platform/data/DataError.h"
+#include "platform/data/DriverManager.h"
+#include "platform/data/Query.h"
+#include "platform/data/ResultSet.h"
+#include "platform/log/Logger.h"
+#include "platform/widgets/Application.h"
+#include "system/DMSystem.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QTimer>
+
+TDMDatabase *DMDatabase = nullptr;
+
+namespace {
+
+const QString kDefinitionName = QStringLiteral("Trevanta3");
+const QString kRecentFilesName = QStringLiteral("cxEditRepositoryDBMRUFilenames.txt");
+const int kAlertImage = 103;
+
+QString LogName(const char *handler)
+{
+    return QStringLiteral("DMDatabase::") + QLatin1String(handler) + QStringLiteral("()");
+}
+
+// The system's short date and long time.
+QString DateTimeText(const QDateTime &moment)
+{
+    const QLocale locale = QLocale::system();
+    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+           + locale.toString(moment.time(), QLocale::LongFormat);
+}
+
+void Alert(const QString &text)
+{
+    SystemModule()->ShowAlert(QString(), text, kAlertImage);
+}
+
+bool AskWithMessageBox(const QString &question)
+{
+    return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(), question,
+                                 QMessageBox::Yes | QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+// Switches the ODBC driver a driver uses, deactivating the manager so the next open takes it.
+void UseOdbcDriver(const QString &driverId, const QString &odbcDriver)
+{
+    DriverManager &manager = DriverManager::instance();
+    if (manager.odbcDriverName(driverId) != odbcDriver) {
+        manager.deactivate();
+        manager.setOdbcDriverName(driverId, odbcDriver);
+    }
+}
+
+} // namespace
+
+TDMDatabase::TDMDatabase(QObject *parent)
+    : QObject(parent)
+    , AskYesNo(&AskWithMessageBox)
+{
+    setObjectName(QStringLiteral("DMDatabase"));
+    TimerConnectionPing = new QTimer(this);
+    TimerConnectionPing->setObjectName(QStringLiteral("TimerConnectionPing"));
+    connect(TimerConnectionPing, &QTimer::timeout, this, &TDMDatabase::TimerConnectionPingTimer);
+
+    auto command = [this](const char *name, const QString &caption, bool enabled) {
+        auto *action = new QAction(caption, this);
+        action->setObjectName(QLatin1String(name));
+        action->setEnabled(enabled);
+        connect(action, &QAction::changed, this, &TDMDatabase::CommandsChanged);
+        return action;
+    };
+    ActionDatabaseConnect = command("ActionDatabaseConnect", QStringLiteral("Connect"), true);
+    ActionDatabaseDisconnect = command("ActionDatabaseDisconnect", QStringLiteral("Disconnect"), false);
+    ActionDatabaseBackup = command("ActionDatabaseBackup", QStringLiteral("Backup"), false);
+    ActionDatabaseCopy = command("ActionDatabaseCopy", QStringLiteral("Copy..."), false);
+    ActionDatabaseTruncateLog = command("ActionDatabaseTruncateLog", QStringLiteral("Truncate Log"), false);
+    ActionDatabaseSync = command("ActionDatabaseSync", QStringLiteral("Sync"), true);
+    connect(ActionDatabaseConnect, &QAction::triggered, this, &TDMDatabase::ActionDatabaseConnectExecute);
+    connect(ActionDatabaseDisconnect, &QAction::triggered, this, &TDMDatabase::ActionDatabaseDisconnectExecute);
+
+    FDConnection1.setEvents(this);
+    FDConnection1.close();
+    FDConnection1.params().clear();
+    m_odbcDriverNames = DriverManager::instance().installedOdbcDrivers();
+}
+
+TDMDatabase::~TDMDatabase()
+{
+    TimerConnectionPing->stop();
+    FDConnection1.close();
+    FDConnection1.setEvents(nullptr);
+    if (DMDatabase == this)
+        DMDatabase = nullptr;
+}
+
+QStringList TDMDatabase::DriverNames()
+{
+    return DriverManager::instance().driverIds();
+}
+
+void TDMDatabase::ActionDatabaseConnectExecute()
+{
+    MethodLog log(QStringLiteral("ActionDataSourceConnectExecute()"));
+    try {
+        FDConnection1.open();
+    } catch (const Exception &e) {
+        Log().exception(e);
+        Alert(e.message());
+    }
+}
+
+void TDMDatabase::ActionDatabaseDisconnectExecute()
+{
+    MethodLog log(QStringLiteral("ActionDataSourceDisconnectExecute()"));
+    TimerConnectionPing->stop();
+    bool yes = true;
+    if (IsConnected() && PromptOnDisconnect && !Application::IsTerminating())
+        yes = AskYesNo(QStringLiteral("Do you want to disconnect from the active Data Source?\n\n")
+                       + DateTimeText(QDateTime::currentDateTime()) + QStringLiteral("\n\nStarted: ")
+                       + DateTimeText(ConnectedAt));
+    if (yes) {
+        if (ActionDatabaseBackup->isEnabled() && PromptForBackupOnDisconnect
+            && AskYesNo(QStringLiteral("Would you like to back up your Data Source before disconnecting?"))) {
+            // The backup itself comes with the maintenance scripts.
+            Log().note(QStringLiteral("Backup before disconnecting requested"));
+        }
+        if (IsConnected() && ResolvePendingChanges(true)) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            FDConnection1.close();
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    // Only a connection that is still open is kept alive: a closed one would be reopened by the
+    // next tick, which is not what a user who asked to disconnect wants.
+    if (IsConnected() && !Application::IsTerminating())
+        ArmPingIfWanted();
+}
+
+bool TDMDatabase::ResolvePendingChanges(bool canKeepOpen)
+{
+    if (!FDConnection1.inTransaction())
+        return true;
+    const auto buttons = canKeepOpen ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                     : QMessageBox::Yes | QMessageBox::No;
+    const auto answer = QMessageBox::question(
+        QApplication::activeWindow(), QApplication::applicationDisplayName(),
+        QStringLiteral("The active Data Source has changes that are not committed.\n\n"
+                       "Yes commits them, No rolls them back%1.")
+            .arg(canKeepOpen ? QStringLiteral(", Cancel keeps the connection open") : QString()),
+        buttons, QMessageBox::Yes);
+    try {
+        if (answer == QMessageBox::Yes)
+            FDConnection1.commit();
+        else if (answer == QMessageBox::No)
+            FDConnection1.rollback();
+        else
+            return false;
+    } catch (const Exception &e) {
+        Log().exception(e);
+        QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), e.message());
+        return !canKeepOpen;
+    }
+    return true;
+}
+
+void TDMDatabase::beforeConnect()
+{
+    MethodLog log(LogName("FDConnection1BeforeConnect"));
+    TVlFDConnectionSettings *settings = FDConnectionSettings();
+    FDConnection1.setDriverId(settings->DriverID);
+    FDConnection1.setAutoReconnect(settings->AutoReconnect);
+    DataSourceFolder.clear();
+
+    switch (Kind()) {
+    case DatabaseKind::SQLAnywhere: {
+        MethodLog step(QStringLiteral("BeforeConnectASA()"));
+        try {
+            DriverManager::instance().removeDefinition(kDefinitionName);
+        } catch (const DataError &e) {
+            Log().exception(e);
+        }
+        UseOdbcDriver(QStringLiteral("ASA"), settings->ODBCDriver);
+        const ConnectionParameters list = ConnectionParameterLists::SQLAnywhere(*settings);
+        DriverManager::instance().addPrivateDefinition(kDefinitionName, settings->DriverID, list);
+        FDConnection1.setConnectionDefName(kDefinitionName);
+        FDConnection1.params().clear();
+        FDConnection1.setLoginPrompt(ConnectionParameterLists::SQLAnywhereLoginPrompt(*settings));
+        Log().message(kDefinitionName + QLatin1Char('\n') + list.loggableText());
+        break;
+    }
+    case DatabaseKind::MSSQL:
+        FDConnection1.setConnectionDefName(QString());
+        FDConnection1.params() = ConnectionParameterLists::MSSQL(*settings);
+        break;
+    case DatabaseKind::SQLite:
+        FDConnection1.setConnectionDefName(QString());
+        FDConnection1.params() = ConnectionParameterLists::SQLite(*settings);
+        break;
+    case DatabaseKind::Other:
+        UseOdbcDriver(QStringLiteral("ODBC"), settings->ODBCDriver);
+        FDConnection1.setConnectionDefName(QString());
+        FDConnection1.params() = ConnectionParameterLists::Other(*settings);
+        break;
+    case DatabaseKind::None:
+        break;
+    }
+}
+
+void TDMDatabase::afterConnect()
+{
+    MethodLog log(LogName("FDConnection1AfterConnect"));
+    Log().message(FDConnection1.effectiveParams().loggableText());
+    ConnectedAt = QDateTime::currentDateTime();
+    DBAAuthority = true;
+    ResourceAuthority = true;
+    PromptOnDisconnect = DBSettings()->PromptOnDisconnect;
+    PromptForBackupOnDisconnect = DBSettings()->PromptForBackupOnDisconnect;
+
+    switch (Kind()) {
+    case DatabaseKind::SQLAnywhere: {
+        MethodLog step(QStringLiteral("AfterConnectASA()"));
+        DBAAuthority = false;
+        ResourceAuthority = false;
+        // The connected user's authority comes with the database users module.
+        Query query(&FDConnection1);
+        try {
+            query.setSql(QStringLiteral("SET OPTION Public.MAX_STATEMENT_COUNT = 200"));
+            query.execute();
+            query.setSql(QStringLiteral("SET OPTION Public.MAX_CURSOR_COUNT = 200"));
+            query.execute();
+        } catch (const DataError &e) {
+            Log().exception(e);
+            QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), e.message(),
+                                  QMessageBox::Ok);
+        }
+        try {
+            query.setSql(QStringLiteral("SELECT CONNECTION_PROPERTY('DATE_FORMAT'), CONNECTION_PROPERTY('TIME_FORMAT'), "
+                                        "CONNECTION_PROPERTY('TIMESTAMP_FORMAT')"));
+            const ResultSet &formats = query.open();
+            if (formats.rowCount() > 0 && formats.columnCount() >= 3) {
+                DateFormat = formats.text(0, 0);
+                TimeFormat = formats.text(0, 1);
+                TimestampFormat = formats.text(0, 2);
+            }
+        } catch (const DataError &e) {
+            Log().exception(e);
+            QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), e.message(),
+                                  QMessageBox::Ok);
+        }
+        query.close();
+        const QString documents = SystemModule()->GetAppDocumentsFolder();
+        DataSourceFolder = documents + QLatin1Char('/') + DriverManager::instance().odbcDriverName(QStringLiteral("ASA"));
+        if (!QDir().mkpath(DataSourceFolder))
+            DataSourceFolder = documents;
+        TVlFDConnectionSettings *settings = FDConnectionSettings();
+        const QString where = IsNetworkServer()           ? settings->Server
+                              : !settings->DatabaseFile.isEmpty() ? settings->DatabaseFile
+                                                                  : settings->Database;
+        Alert(QStringLiteral("Connected to ") + where);
+        Log().message(FDConnection1.effectiveParams().loggableText());
+        break;
+    }
+    case DatabaseKind::SQLite:
+        DateFormat = QStringLiteral("YYYY-MM-DD");
+        TimeFormat = QStringLiteral("HH:MM:SS");
+        TimestampFormat = QStringLiteral("YYYY-MM-DD HH:MM:SS.SSS");
+        break;
+    case DatabaseKind::MSSQL:
+    case DatabaseKind::Other:
+    case DatabaseKind::None:
+        break;
+    }
+    const bool asa = Kind() == DatabaseKind::SQLAnywhere;
+    ActionDatabaseBackup->setEnabled(asa);
+    ActionDatabaseCopy->setEnabled(asa);
+    ActionDatabaseTruncateLog->setEnabled(asa);
+    ActionDatabaseSync->setEnabled(QFileInfo::exists(QStringLiteral("dbsync.cfg")));
+    Log().message(QStringLiteral("Connected: ") + FDConnection1.driverId());
+    ActionDatabaseDisconnect->setEnabled(true);
+    ActionDatabaseConnect->setEnabled(false);
+
+    LoadRecentFiles(RecentFilesFileName());
+    if (GetSQLFolderName().isEmpty())
+        SetSQLFolderName(SystemModule()->GetAppDataFolder() + QLatin1Char('/') + FDConnection1.driverId());
+    if (GetReportsFolderName().isEmpty())
+        SetReportsFolderName(SystemModule()->GetAppDocumentsFolder() + QLatin1Char('/') + FDConnection1.driverId()
+                             + QStringLiteral("/Reports"));
+    TimerConnectionPing->setInterval(FDConnectionSettings()->PingInterval);
+    ArmPingIfWanted();
+    if (!Application::IsTerminating() && AfterConnectHook)
+        AfterConnectHook();
+}
+
+void TDMDatabase::beforeDisconnect()
+{
+    MethodLog log(LogName("FDConnection1BeforeDisconnect"));
+    TimerConnectionPing->stop();
+    ConnectedAt = QDateTime();
+    ActionDatabaseSync->setEnabled(false);
+    ActionDatabaseBackup->setEnabled(false);
+    ActionDatabaseCopy->setEnabled(false);
+    ActionDatabaseTruncateLog->setEnabled(false);
+    ActionDatabaseDisconnect->setEnabled(false);
+    ActionDatabaseConnect->setEnabled(true);
+}
+
+void TDMDatabase::afterDisconnect()
+{
+    if (Application::IsTerminating())
+        return;
+    MethodLog log(LogName("FDConnection1AfterDisconnect"));
+    // A connection given up after a loss closes without its before-disconnect step.
+    ActionDatabaseDisconnect->setEnabled(false);
+    ActionDatabaseConnect->setEnabled(true);
+    if (AfterDisconnectHook)
+        AfterDisconnectHook();
+}
+
+void TDMDatabase::afterStartTransaction()
+{
+    MethodLog log(LogName("FDConnection1AfterStartTransaction"));
+    if (QGuiApplication::instance())
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void TDMDatabase::afterCommit()
+{
+    MethodLog log(LogName("FDConnection1AfterCommit"));
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void TDMDatabase::afterRollback()
+{
+    MethodLog log(LogName("FDConnection1AfterRollback"));
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void TDMDatabase::error(const DataError &e)
+{
+    MethodLog log(LogName("FDConnection1Error"));
+    Log().exception(QStringLiteral("SQLSTATE %1, native %2").arg(e.sqlState()).arg(e.nativeCode()), e);
+    TimerConnectionPing->stop();
+}
+
+bool TDMDatabase::recover(const DataError &e)
+{
+    MethodLog log(LogName("FDConnection1Recover"));
+    Log().message(QStringLiteral("Initiator: Connection"));
+    Log().exception(e);
+    return AskYesNo(QStringLiteral("The active Data Source connection has been lost. Would you like to recover the "
+                                   "connection?\n\n")
+                    + DateTimeText(QDateTime::currentDateTime()) + QStringLiteral("\n\nStarted: ")
+                    + DateTimeText(ConnectedAt));
+}
+
+void TDMDatabase::restored()
+{
+    MethodLog log(LogName("FDConnection1Restored"));
+    ArmPingIfWanted();
+}
+
+void TDMDatabase::lost()
+{
+    MethodLog log(LogName("FDConnection1Lost"));
+    ArmPingIfWanted();
+    ActionDatabaseDisconnect->setEnabled(false);
+    ActionDatabaseConnect->setEnabled(true);
+}
+
+void TDMDatabase::ArmPingIfWanted()
+{
+    if (FDConnectionSettings()->PingConnection && IsNetworkServer())
+        TimerConnectionPing->start();
+}
+
+void TDMDatabase::SetPingEnabled(bool enabled)
+{
+    TimerConnectionPing->setInterval(FDConnectionSettings()->PingInterval);
+    if (enabled && IsConnected() && FDConnectionSettings()->PingConnection && IsNetworkServer())
+        TimerConnectionPing->start();
+    else if (!enabled)
+        TimerConnectionPing->stop();
+}
+
+void TDMDatabase::TimerConnectionPingTimer()
+{
+    MethodLog log(LogName("TimerConnectionPingTimer"));
+    try {
+        if (!FDConnection1.ping())
+            Alert(QStringLiteral("Ping() failed"));
+    } catch (const Exception &e) {
+        Log().exception(e);
+    }
+}
+
+QString TDMDatabase::GetSQLFolderName() const
+{
+    return FDConnectionSettings()->GetSQLFolderName();
+}
+
+void TDMDatabase::SetSQLFolderName(const QString &folder)
+{
+    FDConnectionSettings()->SetSQLFolderName(folder);
+}
+
+QString TDMDatabase::GetReportsFolderName() const
+{
+    return FDConnectionSettings()->GetReportsFolderName();
+}
+
+void TDMDatabase::SetReportsFolderName(const QString &folder)
+{
+    FDConnectionSettings()->SetReportsFolderName(folder);
+}
+
+// ---- Recent database files -------------------------------------------------------------------
+
+QString TDMDatabase::RecentFilesFileName() const
+{
+    // Without a data source folder (every kind but SQL Anywhere) the list lives in the driver's
+    // folder of the documents data folder, where the driver chooser reads it from.
+    const QString folder = !DataSourceFolder.isEmpty()
+                               ? DataSourceFolder
+                               : SystemModule()->GetAppDocumentsFolder() + QLatin1Char('/')
+                                     + FDConnectionSettings()->DriverID;
+    return folder + QLatin1Char('/') + kRecentFilesName;
+}
+
+void TDMDatabase::LoadRecentFiles(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QStringList files;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (const QString path = QString::fromUtf8(line).trimmed(); !path.isEmpty())
+            files << path;
+    m_recentFiles = files;
+}
+
+void TDMDatabase::SaveRecentFiles() const
+{
+    const QString fileName = RecentFilesFileName();
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(m_recentFiles.join(QLatin1Char('\n')).toUtf8() + '\n');
+    file.commit();
+}
+
+void TDMDatabase::DriverNameChanged(const QString &driverId)
+{
+    FDConnectionSettings()->DriverID = driverId;
+    if (DriverNameChangeHook)
+        DriverNameChangeHook();
+    m_recentFiles.clear();
+    LoadRecentFiles(SystemModule()->GetAppDocumentsFolder() + QLatin1Char('/') + driverId + QLatin1Char('/')
+                    + kRecentFilesName);
+}
+
+void TDMDatabase::ODBCDriverChanged(const QString &odbcDriver)
+{
+    FDConnectionSettings()->ODBCDriver = odbcDriver;
+}
+
+void TDMDatabase::DatabaseFileChosen(const QString &path)
+{
+    if (path.isEmpty() || m_recentFiles.contains(path))
+        return;
+    m_recentFiles.append(path);
+    SaveRecentFiles();
+}
+
+// ---- Questions about the server --------------------------------------------------------------
+
+QString TDMDatabase::FirstValue(const QString &sql)
+{
+    Query query(&FDConnection1);
+    query.setSql(sql);
+    const ResultSet &rows = query.open();
+    return rows.rowCount() > 0 && rows.columnCount() > 0 ? rows.text(0, 0) : QString();
+}
+
+bool TDMDatabase::IsNetworkServer()
+{
+    if (!IsConnected())
+        return true;
+    switch (Kind()) {
+    case DatabaseKind::SQLAnywhere:
+        return FirstValue(QStringLiteral("SELECT LOWER(property('IsNetworkServer'))")) == QLatin1String("yes");
+    case DatabaseKind::MSSQL: {
+        bool ok = false;
+        const int singleUser = FirstValue(QStringLiteral("SELECT SERVERPROPERTY('IsSingleUser')")).toInt(&ok);
+        return ok && singleUser == 0;
+    }
+    default:
+        return false;
+    }
+}
+
+QString TDMDatabase::GetServerName()
+{
+    if (!IsConnected())
+        return QStringLiteral("-1");
+    if (Kind() == DatabaseKind::SQLAnywhere || Kind() == DatabaseKind::MSSQL)
+        return FirstValue(QStringLiteral("SELECT @@servername"));
+    return {};
+}
+
+namespace {
+QString VersionStatement(DatabaseKind kind)
+{
+    switch (kind) {
+    case DatabaseKind::SQLAnywhere:
+    case DatabaseKind::MSSQL: return QStringLiteral("SELECT @@version");
+    case DatabaseKind::SQLite: return QStringLiteral("SELECT sqlite_version()");
+    case DatabaseKind::Other: return QStringLiteral("SELECT '0'");
+    case DatabaseKind::None: break;
+    }
+    return {};
+}
+
+QString FirstValueOn(Connection &connection, const QString &sql, int column = 0)
+{
+    Query query(&connection);
+    query.setSql(sql);
+    const ResultSet &rows = query.open();
+    return rows.rowCount() > 0 && rows.columnCount() > column ? rows.text(0, column) : QString();
+}
+} // namespace
+
+QString TDMDatabase::GetServerVersion()
+{
+    if (!IsConnected())
+        return {};
+    const QString sql = VersionStatement(Kind());
+    if (sql.isEmpty())
+        return {};
+    try {
+        return FirstValue(sql);
+    } catch (const Exception &e) {
+        Log().exception(e);
+        return {};
+    }
+}
+
+int TDMDatabase::GetServerMajorVersion(Connection &connection)
+{
+    if (!connection.isOpen())
+        return -1;
+    try {
+        const QString sql = VersionStatement(DatabaseKindOf(connection.driverId()));
+        if (sql.isEmpty())
+            return -1;
+        const QString version = FirstValueOn(connection, sql);
+        const qsizetype dot = version.indexOf(QLatin1Char('.'));
+        if (dot < 0)
+            return -1;
+        bool ok = false;
+        const int major = version.left(dot).toInt(&ok);
+        return ok ? major : -1;
+    } catch (const Exception &e) {
+        Log().exception(e);
+        return -1;
+    }
+}
+
+QString TDMDatabase::GetCurrentUser()
+{
+    if (!IsConnected())
+        return QStringLiteral("-1");
+    if (Kind() == DatabaseKind::SQLAnywhere)
+        return FirstValue(QStringLiteral("SELECT CURRENT USER"));
+    if (Kind() == DatabaseKind::MSSQL)
+        return FirstValue(QStringLiteral("SELECT CURRENT_USER"));
+    return {};
+}
+
+QString TDMDatabase::GetDatabaseFileName(Connection &connection)
+{
+    if (!connection.isOpen())
+        return {};
+    try {
+        switch (DatabaseKindOf(connection.driverId())) {
+        case DatabaseKind::SQLAnywhere: return FirstValueOn(connection, QStringLiteral("SELECT db_property('File')"));
+        case DatabaseKind::SQLite: return FirstValueOn(connection, QStringLiteral("PRAGMA database_list"), 2);
+        case DatabaseKind::Other: return FirstValueOn(connection, QStringLiteral("SELECT ''"));
+        default: return {};
+        }
+    } catch (const Exception &e) {
+        Log().exception(e);
+        return {};
+    }
+}
+
+QString TDMDatabase::GetConnectionNumber()
+{
+    if (!IsConnected())
+        return QStringLiteral("-1");
+    if (Kind() != DatabaseKind::SQLAnywhere)
+        return QStringLiteral("0");
+    try {
+        const QString number = FirstValue(QStringLiteral("SELECT connection_property('Number')"));
+        return number.isEmpty() ? QStringLiteral("0") : number;
+    } catch (const Exception &e) {
+        Log().exception(e);
+        return QStringLiteral("0");
+    }
+}
+
+bool TDMDatabase::TableExists(const QString &name)
+{
+    MethodLog log(QStringLiteral("TableExists()"));
+    QString sql;
+    QString column;
+    if (FDConnection1.driverId() == QLatin1String("ASA")) {
+        sql = QStringLiteral("SELECT * FROM sys.systable WHERE table_type = 'BASE' AND table_name = :name");
+        column = QStringLiteral("table_name");
+    } else if (FDConnection1.driverId() == QLatin1String("SQLite")) {
+        sql = QStringLiteral("SELECT * FROM sqlite_master WHERE type = 'table' AND tbl_name = :name COLLATE NOCASE");
+        column = QStringLiteral("tbl_name");
+    }
+    Log().message(QStringLiteral("QueryTableExists: ") + sql);
+    if (sql.isEmpty())
+        return false;
+    Query query(&FDConnection1);
+    query.setSql(sql);
+    query.setParam(QStringLiteral("name"), name);
+    const ResultSet &rows = query.open();
+    int index = -1;
+    for (int c = 0; c < rows.columnCount(); ++c)
+        if (rows.fields()[c].name.compare(column, Qt::CaseInsensitive) == 0)
+            index = c;
+    const_cast<ResultSet &>(rows).fetchAll();
+    return index >= 0 && rows.locate(index, name) >= 0;
+}

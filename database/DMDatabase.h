@@ -1,0 +1,124 @@
+#pragma once
+
+#include "database/DatabaseKind.h"
+#include "platform/data/Connection.h"
+#include "platform/data/ConnectionEvents.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QTimer;
+
+// The database module: owns the program's one connection FDConnection1 and what manages its life:
+// the Connect and Disconnect commands, the connection's events, the keep-alive ping, loss and
+// recovery, the recent database files and the questions about the server.
+class TDMDatabase : public QObject, public ConnectionEvents
+{
+    Q_OBJECT
+public:
+    explicit TDMDatabase(QObject *parent = nullptr);
+    ~TDMDatabase() override;
+
+    // Commands.
+    void ActionDatabaseConnectExecute();
+    void ActionDatabaseDisconnectExecute();
+
+    [[nodiscard]] bool IsConnected() const { return FDConnection1.isOpen(); }
+    [[nodiscard]] QString GetDriverName() const { return FDConnection1.driverId(); }
+    [[nodiscard]] QStringList GetConnectionParams() const { return FDConnection1.effectiveParams().lines(); }
+    [[nodiscard]] DatabaseKind Kind() const { return DatabaseKindOf(FDConnection1.driverId()); }
+    void SetPingEnabled(bool enabled);
+
+    [[nodiscard]] QString GetSQLFolderName() const;
+    void SetSQLFolderName(const QString &folder);
+    [[nodiscard]] QString GetReportsFolderName() const;
+    void SetReportsFolderName(const QString &folder);
+
+    // Questions about the server; a closed connection is answered without a statement.
+    [[nodiscard]] bool IsNetworkServer();
+    [[nodiscard]] QString GetServerName();
+    [[nodiscard]] QString GetServerVersion();
+    [[nodiscard]] int GetServerMajorVersion(Connection &connection);
+    [[nodiscard]] QString GetCurrentUser();
+    [[nodiscard]] QString GetDatabaseFileName(Connection &connection);
+    [[nodiscard]] QString GetConnectionNumber();
+    // Must be connected; the name is bound as a parameter.
+    [[nodiscard]] bool TableExists(const QString &name);
+
+    // The driver and ODBC driver choosers and the database-file editor of the settings frame.
+    [[nodiscard]] static QStringList DriverNames();
+    [[nodiscard]] QStringList ODBCDriverNames() const { return m_odbcDriverNames; }
+    void DriverNameChanged(const QString &driverId);
+    void ODBCDriverChanged(const QString &odbcDriver);
+    [[nodiscard]] const QStringList &RecentDatabaseFiles() const { return m_recentFiles; }
+    // After the user picked a file in the browse dialog: remembered in the recent files.
+    void DatabaseFileChosen(const QString &path);
+    [[nodiscard]] QString RecentFilesFileName() const;
+
+    // Uncommitted changes of the user's: asks whether to commit them before the connection
+    // closes. Returns false when the user chose to keep the connection open (only offered when
+    // canKeepOpen). Never discards changes without asking.
+    bool ResolvePendingChanges(bool canKeepOpen);
+
+    Connection FDConnection1;
+    QTimer *TimerConnectionPing = nullptr;
+    QAction *ActionDatabaseConnect = nullptr;
+    QAction *ActionDatabaseDisconnect = nullptr;
+    QAction *ActionDatabaseBackup = nullptr;
+    QAction *ActionDatabaseCopy = nullptr;
+    QAction *ActionDatabaseTruncateLog = nullptr;
+    QAction *ActionDatabaseSync = nullptr;
+
+    bool PromptOnDisconnect = false;
+    bool PromptForBackupOnDisconnect = false;
+    bool DBAAuthority = false;
+    bool ResourceAuthority = false;
+    QDateTime ConnectedAt;
+    QString DataSourceFolder;
+    QString DateFormat;
+    QString TimeFormat;
+    QString TimestampFormat;
+
+    // Set by the settings frame while it exists.
+    std::function<void()> DriverNameChangeHook;
+    std::function<void()> AfterConnectHook;
+    std::function<void()> AfterDisconnectHook;
+
+    // Where questions go; replaceable so that a caller without a window can answer them.
+    std::function<bool(const QString &question)> AskYesNo;
+
+Q_SIGNALS:
+    // The enabled state of a command changed (for buttons mirroring them).
+    void CommandsChanged();
+
+protected:
+    // Connection events.
+    void beforeConnect() override;
+    void afterConnect() override;
+    void beforeDisconnect() override;
+    void afterDisconnect() override;
+    void afterStartTransaction() override;
+    void afterCommit() override;
+    void afterRollback() override;
+    void error(const DataError &error) override;
+    bool recover(const DataError &error) override;
+    void restored() override;
+    void lost() override;
+
+private:
+    void TimerConnectionPingTimer();
+    void ArmPingIfWanted();
+    void LoadRecentFiles(const QString &fileName);
+    void SaveRecentFiles() const;
+    [[nodiscard]] QString FirstValue(const QString &sql);
+
+    QStringList m_odbcDriverNames;
+    QStringList m_recentFiles;
+};
+
+// The one database module while the main window lives.
+extern TDMDatabase *DMDatabase;
