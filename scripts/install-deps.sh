@@ -13,5 +13,6 @@ $SUDO apt-get install -y --no-install-recommends \
     libspdlog-dev libfmt-dev libsodium-dev libsecret-1-dev libglib2.0-dev \
     libgsf-1-dev \
     googletest libgtest-dev libgmock-dev \
+    libbenchmark-dev \
     postgresql postgresql-client \
     fonts-liberation fonts-dejavu-core xdg-utils

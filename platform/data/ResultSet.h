@@ -28,6 +28,17 @@ public:
 // reals as doubles, texts (dates and times too) in one UTF-16 arena per column, blobs in one byte
 // arena per column, and a null bitmap per column. Rows are appended by a RowSource in blocks, on
 // demand (fetchMore) or all at once (fetchAll); rows already fetched stay until the result set goes.
+// About 8 bytes per cell plus the text itself (UTF-16) or the blob bytes.
+//
+// Values of another kind than the column's are kept without loss:
+// - Integer, Boolean and Real columns store a value they can hold exactly in their own type (the
+//   text " 42" or the real 42.0 in an Integer column; 0, 1, "true", "FALSE" in a Boolean column;
+//   an integer that a double holds exactly in a Real column). Anything else (the text "n/a", 1.5
+//   in an Integer column, 2 in a Boolean column) is kept as text for that cell: text() and value()
+//   give that text, integer() and real() the number it spells or 0.
+// - Text, Date, Time and DateTime columns store numbers as their text (see text()) and blobs
+//   decoded as UTF-8. Blob columns store texts and numbers as their UTF-8 bytes.
+// Not thread-safe: one thread at a time, appending or reading.
 class ResultSet
 {
 public:
@@ -42,18 +53,30 @@ public:
     // Rows fetched so far.
     [[nodiscard]] qsizetype rowCount() const { return m_rowCount; }
 
-    // Reading; row and column must be in range. A null cell reads as 0, 0.0 or empty.
+    // Reading; row and column must be in range. A null cell reads as 0, 0.0 or a null QString,
+    // QStringView or QByteArray; an empty cell as an empty one that is not null. Any column
+    // reads through any accessor: texts as the number they spell (reals truncated toward zero,
+    // out-of-range values clamped, anything else 0), numbers as text, texts as UTF-8 bytes.
     [[nodiscard]] bool isNull(qsizetype row, int column) const;
     [[nodiscard]] qint64 integer(qsizetype row, int column) const;
     [[nodiscard]] double real(qsizetype row, int column) const;
-    [[nodiscard]] QStringView textView(qsizetype row, int column) const; // valid until the next append
-    [[nodiscard]] QString text(qsizetype row, int column) const;         // any type, as text
+    // The stored text of a text-kind cell (or of a cell kept as text), without a copy; empty for
+    // numbers and blobs, which need text(). Valid until the next append.
+    [[nodiscard]] QStringView textView(qsizetype row, int column) const;
+    // Any type as text: integers in decimal; booleans "1" or "0"; reals as the shortest text that
+    // reads back as the same double, with "." and plain notation from 1e-6 to below 1e21
+    // (0.1, 100, 1e+21, 1.5e-7, nan, inf); blobs as "0x" and lowercase hex digits.
+    [[nodiscard]] QString text(qsizetype row, int column) const;
     [[nodiscard]] QByteArray blob(qsizetype row, int column) const;
-    // The cell as a QVariant of the column's type (null QVariant for null).
+    // The cell as a QVariant of the column's type (null QVariant for null): qint64, bool, double,
+    // QString, QByteArray, and QDate, QTime, QDateTime parsed from ISO text; a date or time that is
+    // not ISO text, and a cell kept as text, give a QString.
     [[nodiscard]] QVariant value(qsizetype row, int column) const;
 
     // Appending, for row sources: beginRow(), then set* for some columns, then endRow(). Columns
-    // not set in a row are null. A value of another kind than the column's is converted.
+    // not set in a row are null; setting a cell twice keeps the second value. A value of another
+    // kind than the column's is converted as described above. A beginRow() without endRow() (a
+    // source that failed mid-row) is dropped by the next beginRow() or by fetchMore().
     void beginRow();
     void setNull(int column);
     void setInteger(int column, qint64 value);
@@ -62,7 +85,8 @@ public:
     void setBlob(int column, QByteArrayView value);
     void endRow();
 
-    // The cursor the rows come from; the result set owns it and drops it at the end of the rows.
+    // The cursor the rows come from; the result set owns it and drops it (and trims its storage to
+    // size) when fetch() returns 0.
     void setSource(std::unique_ptr<RowSource> source);
     [[nodiscard]] bool allFetched() const { return !m_source; }
     // Fetches up to maxRows more rows; returns how many came. Throws DataError.
@@ -71,8 +95,8 @@ public:
     // the rest unfetched. Throws DataError.
     void fetchAll(const std::function<bool(qsizetype)> &progress = {});
 
-    // The first row at or after `from` whose cell in column equals value ignoring case, or -1.
-    // Looks only at fetched rows.
+    // The first row at or after `from` whose cell in column, as text(), equals value ignoring
+    // case, or -1. Null cells match nothing. Looks only at fetched rows.
     [[nodiscard]] qsizetype locate(int column, const QString &value, qsizetype from = 0) const;
 
     // Bytes held for the rows (arenas, offsets, values, null bitmaps).

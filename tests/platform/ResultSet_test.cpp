@@ -1,0 +1,444 @@
+#include "platform/data/DataError.h"
+#include "platform/data/ResultSet.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+
+namespace {
+
+template <typename Case> std::string CaseName(const testing::TestParamInfo<Case> &test)
+{
+    return test.param.name;
+}
+
+QList<Field> Fields(std::initializer_list<FieldType> types)
+{
+    QList<Field> fields;
+    int n = 0;
+    for (const FieldType type : types)
+        fields.append(Field{QStringLiteral("c%1").arg(n++), {}, true, type, 0});
+    return fields;
+}
+
+TEST(ResultSetStorage, every_type_reads_back_as_stored_and_unset_cells_are_null)
+{
+    ResultSet rows(Fields({FieldType::Integer, FieldType::Real, FieldType::Text, FieldType::Blob,
+                           FieldType::Boolean, FieldType::Date, FieldType::Time, FieldType::DateTime}));
+    rows.beginRow();
+    rows.setInteger(0, std::numeric_limits<qint64>::min());
+    rows.setReal(1, -2.5);
+    rows.setText(2, u"zürich €");
+    rows.setBlob(3, QByteArrayView("\x00\xff", 2));
+    rows.setInteger(4, 1);
+    rows.setText(5, u"2024-02-29");
+    rows.setText(6, u"13:14:15.250");
+    rows.setText(7, u"2024-02-29 13:14:15");
+    rows.endRow();
+    rows.beginRow(); // nothing set
+    rows.endRow();
+    ASSERT_EQ(rows.rowCount(), 2);
+
+    EXPECT_EQ(rows.value(0, 0), QVariant::fromValue(std::numeric_limits<qint64>::min()));
+    EXPECT_EQ(rows.value(0, 1), QVariant(-2.5));
+    EXPECT_EQ(rows.value(0, 2), QVariant(QStringLiteral("zürich €")));
+    EXPECT_EQ(rows.textView(0, 2), u"zürich €");
+    EXPECT_EQ(rows.value(0, 3), QVariant(QByteArray("\x00\xff", 2)));
+    EXPECT_EQ(rows.value(0, 4), QVariant(true));
+    EXPECT_EQ(rows.value(0, 5), QVariant(QDate(2024, 2, 29)));
+    EXPECT_EQ(rows.value(0, 6), QVariant(QTime(13, 14, 15, 250)));
+    EXPECT_EQ(rows.value(0, 7), QVariant(QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15))));
+    EXPECT_EQ(rows.text(0, 3), "0x00ff");
+    EXPECT_EQ(rows.text(0, 4), "1");
+    EXPECT_EQ(rows.text(0, 7), "2024-02-29 13:14:15");
+
+    for (int c = 0; c < rows.columnCount(); ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_TRUE(rows.isNull(1, c));
+        EXPECT_FALSE(rows.isNull(0, c));
+        EXPECT_FALSE(rows.value(1, c).isValid());
+        EXPECT_EQ(rows.integer(1, c), 0);
+        EXPECT_EQ(rows.real(1, c), 0.0);
+        EXPECT_TRUE(rows.text(1, c).isEmpty());
+        EXPECT_TRUE(rows.blob(1, c).isEmpty());
+    }
+    EXPECT_TRUE(rows.text(1, 2).isNull());
+    EXPECT_TRUE(rows.textView(1, 2).isNull());
+    EXPECT_TRUE(rows.blob(1, 3).isNull());
+}
+
+// Callers tell null from empty by isNull() or by the null-ness of what the accessors return, also
+// while a column's arena is still empty.
+TEST(ResultSetStorage, empty_cells_are_not_null)
+{
+    ResultSet rows(Fields({FieldType::Text, FieldType::Blob}));
+    for (int r = 0; r < 2; ++r) {
+        rows.beginRow();
+        rows.setText(0, u"");
+        rows.setBlob(1, {});
+        rows.endRow();
+    }
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_FALSE(rows.isNull(r, 0));
+        EXPECT_FALSE(rows.isNull(r, 1));
+        EXPECT_FALSE(rows.text(r, 0).isNull());
+        EXPECT_TRUE(rows.text(r, 0).isEmpty());
+        EXPECT_FALSE(rows.textView(r, 0).isNull());
+        EXPECT_FALSE(rows.value(r, 0).toString().isNull());
+        EXPECT_FALSE(rows.blob(r, 1).isNull());
+        EXPECT_TRUE(rows.blob(r, 1).isEmpty());
+        EXPECT_EQ(rows.text(r, 1), "0x");
+    }
+}
+
+struct ConversionCase
+{
+    const char *name;
+    FieldType column;
+    std::function<void(ResultSet &)> set; // sets column 0
+    QVariant value;
+    const char *text;
+    qint64 integer;
+};
+
+void PrintTo(const ConversionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+std::string Describe(const QVariant &v)
+{
+    return (QString::fromLatin1(v.metaType().name()) + " " + v.toString()).toStdString();
+}
+
+class Conversions : public testing::TestWithParam<ConversionCase>
+{
+};
+
+TEST_P(Conversions, keep_the_value_exactly_in_the_column_type_or_as_text)
+{
+    const ConversionCase &c = GetParam();
+    ResultSet rows(Fields({c.column}));
+    rows.beginRow();
+    c.set(rows);
+    rows.endRow();
+    const QVariant value = rows.value(0, 0);
+    EXPECT_STREQ(value.metaType().name(), c.value.metaType().name());
+    EXPECT_EQ(value, c.value) << Describe(value);
+    EXPECT_EQ(rows.text(0, 0), QString::fromUtf8(c.text));
+    EXPECT_EQ(rows.integer(0, 0), c.integer);
+}
+
+const qint64 kMax = std::numeric_limits<qint64>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Conversions,
+    testing::Values(
+        ConversionCase{"integer_from_padded_text", FieldType::Integer,
+                       [](ResultSet &r) { r.setText(0, u" 42 "); }, QVariant::fromValue(qint64(42)), "42",
+                       42},
+        ConversionCase{"integer_keeps_a_non_number_as_text", FieldType::Integer,
+                       [](ResultSet &r) { r.setText(0, u"n/a"); }, QVariant(QStringLiteral("n/a")), "n/a", 0},
+        ConversionCase{"integer_from_a_whole_real", FieldType::Integer,
+                       [](ResultSet &r) { r.setReal(0, -7.0); }, QVariant::fromValue(qint64(-7)), "-7", -7},
+        ConversionCase{"integer_keeps_a_fraction_as_text", FieldType::Integer,
+                       [](ResultSet &r) { r.setReal(0, 1.5); }, QVariant(QStringLiteral("1.5")), "1.5", 1},
+        ConversionCase{"integer_keeps_a_real_beyond_its_range_as_text", FieldType::Integer,
+                       [](ResultSet &r) { r.setReal(0, 1e30); }, QVariant(QStringLiteral("1e+30")), "1e+30",
+                       kMax},
+        ConversionCase{"integer_from_utf8_blob", FieldType::Integer,
+                       [](ResultSet &r) { r.setBlob(0, QByteArrayView("12")); },
+                       QVariant::fromValue(qint64(12)), "12", 12},
+        ConversionCase{"boolean_from_text", FieldType::Boolean, [](ResultSet &r) { r.setText(0, u"FALSE"); },
+                       QVariant(false), "0", 0},
+        ConversionCase{"boolean_keeps_other_integers_as_text", FieldType::Boolean,
+                       [](ResultSet &r) { r.setInteger(0, 2); }, QVariant(QStringLiteral("2")), "2", 2},
+        ConversionCase{"real_from_integer", FieldType::Real, [](ResultSet &r) { r.setInteger(0, 3); },
+                       QVariant(3.0), "3", 3},
+        ConversionCase{"real_keeps_an_integer_a_double_cannot_hold_as_text", FieldType::Real,
+                       [](ResultSet &r) { r.setInteger(0, kMax); },
+                       QVariant(QStringLiteral("9223372036854775807")), "9223372036854775807", kMax},
+        ConversionCase{"real_from_text", FieldType::Real, [](ResultSet &r) { r.setText(0, u"-2.75e3"); },
+                       QVariant(-2750.0), "-2750", -2750},
+        ConversionCase{"real_reads_as_integer_toward_zero", FieldType::Real,
+                       [](ResultSet &r) { r.setReal(0, -2.9); }, QVariant(-2.9), "-2.9", -2},
+        ConversionCase{"text_from_integer", FieldType::Text, [](ResultSet &r) { r.setInteger(0, -9); },
+                       QVariant(QStringLiteral("-9")), "-9", -9},
+        ConversionCase{"text_from_real", FieldType::Text, [](ResultSet &r) { r.setReal(0, 0.1); },
+                       QVariant(QStringLiteral("0.1")), "0.1", 0},
+        ConversionCase{"text_from_utf8_blob", FieldType::Text,
+                       [](ResultSet &r) { r.setBlob(0, QByteArrayView("h\xc3\xa9")); },
+                       QVariant(QStringLiteral("hé")), "hé", 0},
+        ConversionCase{"blob_from_text_as_utf8", FieldType::Blob, [](ResultSet &r) { r.setText(0, u"é"); },
+                       QVariant(QByteArray("\xc3\xa9")), "0xc3a9", 0},
+        ConversionCase{"date_from_integer_keeps_the_text", FieldType::Date,
+                       [](ResultSet &r) { r.setInteger(0, 20240229); }, QVariant(QStringLiteral("20240229")),
+                       "20240229", 20240229},
+        ConversionCase{"date_not_in_iso_form_reads_as_text", FieldType::Date,
+                       [](ResultSet &r) { r.setText(0, u"29/02/2024"); },
+                       QVariant(QStringLiteral("29/02/2024")), "29/02/2024", 0},
+        ConversionCase{"datetime_with_t_and_milliseconds", FieldType::DateTime,
+                       [](ResultSet &r) { r.setText(0, u"2024-02-29T13:14:15.250"); },
+                       QVariant(QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15, 250))),
+                       "2024-02-29T13:14:15.250", 0}),
+    CaseName<ConversionCase>);
+
+// NaN compares unequal to itself, so it is not a case of the table.
+TEST(ResultSetStorage, nan_reads_back_as_nan_and_as_integer_zero)
+{
+    ResultSet rows(Fields({FieldType::Real}));
+    rows.beginRow();
+    rows.setReal(0, std::nan(""));
+    rows.endRow();
+    EXPECT_TRUE(std::isnan(rows.value(0, 0).toDouble()));
+    EXPECT_EQ(rows.text(0, 0), "nan");
+    EXPECT_EQ(rows.integer(0, 0), 0);
+}
+
+struct RealCase
+{
+    double value;
+    const char *text;
+};
+
+class RealText : public testing::TestWithParam<RealCase>
+{
+};
+
+TEST_P(RealText, is_the_shortest_text_that_reads_back_exactly)
+{
+    ResultSet rows(Fields({FieldType::Real}));
+    rows.beginRow();
+    rows.setReal(0, GetParam().value);
+    rows.endRow();
+    const QString text = rows.text(0, 0);
+    EXPECT_EQ(text, QString::fromUtf8(GetParam().text));
+    bool ok = false;
+    EXPECT_EQ(text.toDouble(&ok), GetParam().value);
+    EXPECT_TRUE(ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RealText,
+    testing::Values(RealCase{0.0, "0"}, RealCase{100.0, "100"}, RealCase{-2.5, "-2.5"}, RealCase{0.1, "0.1"},
+                    RealCase{1.0 / 3, "0.3333333333333333"}, RealCase{123456.789, "123456.789"},
+                    RealCase{1e15, "1000000000000000"}, RealCase{1e20, "100000000000000000000"},
+                    RealCase{1e21, "1e+21"}, RealCase{0.000001, "0.000001"}, RealCase{1.5e-7, "1.5e-7"},
+                    RealCase{5e-324, "5e-324"},
+                    RealCase{std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+                    RealCase{-std::numeric_limits<double>::infinity(), "-inf"}));
+
+TEST(ResultSetStorage, a_cell_set_twice_keeps_only_the_second_value)
+{
+    ResultSet rows(Fields({FieldType::Text, FieldType::Integer, FieldType::Blob}));
+    rows.beginRow();
+    rows.setText(0, u"first, longer");
+    rows.setText(0, u"second");
+    rows.setText(1, u"n/a"); // kept as text
+    rows.setInteger(1, 5);   // replaces it
+    rows.setBlob(2, QByteArrayView("xyz"));
+    rows.setNull(2);
+    rows.endRow();
+    rows.beginRow();
+    rows.setText(0, u"next");
+    rows.endRow();
+    EXPECT_EQ(rows.text(0, 0), "second");
+    EXPECT_EQ(rows.text(1, 0), "next");
+    EXPECT_EQ(rows.value(0, 1), QVariant::fromValue(qint64(5)));
+    EXPECT_TRUE(rows.isNull(0, 2));
+}
+
+// Emits rows id = 0 .. total-1 with the name "Row <id>", null when id is a multiple of 7; can be
+// told to fail in the middle of one row.
+class NumberedRows : public RowSource
+{
+public:
+    explicit NumberedRows(qsizetype total, qsizetype failAt = -1)
+        : m_total(total)
+        , m_failAt(failAt)
+    {
+    }
+
+    qsizetype fetch(ResultSet &into, qsizetype maxRows) override
+    {
+        ++*calls;
+        qsizetype appended = 0;
+        for (; appended < maxRows && m_next < m_total; ++appended, ++m_next) {
+            into.beginRow();
+            into.setInteger(0, m_next);
+            if (m_next == m_failAt) {
+                m_failAt = -1; // once
+                throw DataError(QStringLiteral("read error"));
+            }
+            if (m_next % 7 != 0)
+                into.setText(1, QStringLiteral("Row %1").arg(m_next));
+            into.endRow();
+        }
+        return appended;
+    }
+
+    std::shared_ptr<int> calls = std::make_shared<int>(0);
+
+private:
+    qsizetype m_total;
+    qsizetype m_next = 0;
+    qsizetype m_failAt;
+};
+
+void ExpectNumberedRows(const ResultSet &rows)
+{
+    for (qsizetype row = 0; row < rows.rowCount(); ++row) {
+        ASSERT_EQ(rows.integer(row, 0), row);
+        ASSERT_EQ(rows.isNull(row, 1), row % 7 == 0) << row;
+        if (row % 7 != 0) {
+            ASSERT_EQ(rows.textView(row, 1), QStringLiteral("Row %1").arg(row));
+        }
+    }
+}
+
+TEST(ResultSetFetching, fetches_blocks_on_demand_and_drops_the_source_at_its_end)
+{
+    ResultSet rows(Fields({FieldType::Integer, FieldType::Text}));
+    auto source = std::make_unique<NumberedRows>(600);
+    const auto calls = source->calls;
+    rows.setSource(std::move(source));
+    EXPECT_FALSE(rows.allFetched());
+    EXPECT_EQ(rows.fetchMore(256), 256);
+    EXPECT_EQ(rows.fetchMore(256), 256);
+    EXPECT_EQ(rows.fetchMore(256), 88);
+    EXPECT_FALSE(rows.allFetched()); // the source has not said so yet
+    EXPECT_EQ(rows.fetchMore(256), 0);
+    EXPECT_TRUE(rows.allFetched());
+    EXPECT_EQ(rows.fetchMore(256), 0);
+    EXPECT_EQ(*calls, 4);
+    ASSERT_EQ(rows.rowCount(), 600);
+    ExpectNumberedRows(rows);
+}
+
+TEST(ResultSetFetching, a_source_failing_mid_row_leaves_no_half_row_and_can_go_on)
+{
+    ResultSet rows(Fields({FieldType::Integer, FieldType::Text}));
+    rows.setSource(std::make_unique<NumberedRows>(300, 130));
+    EXPECT_THROW(rows.fetchMore(256), DataError);
+    EXPECT_EQ(rows.rowCount(), 130);
+    EXPECT_FALSE(rows.allFetched());
+    rows.fetchAll(); // the source reads the failed row again
+    ASSERT_EQ(rows.rowCount(), 300);
+    ExpectNumberedRows(rows);
+}
+
+TEST(ResultSetFetching, fetch_all_reports_progress_per_block_and_stops_when_told)
+{
+    ResultSet rows(Fields({FieldType::Integer, FieldType::Text}));
+    rows.setSource(std::make_unique<NumberedRows>(2000));
+    QList<qsizetype> seen;
+    rows.fetchAll([&](qsizetype count) {
+        seen.append(count);
+        return count < 600;
+    });
+    EXPECT_EQ(seen, (QList<qsizetype>{256, 512, 768}));
+    EXPECT_EQ(rows.rowCount(), 768);
+    EXPECT_FALSE(rows.allFetched());
+
+    rows.fetchAll();
+    EXPECT_TRUE(rows.allFetched());
+    ASSERT_EQ(rows.rowCount(), 2000);
+    ExpectNumberedRows(rows);
+}
+
+TEST(ResultSetSearch, locate_compares_the_cell_text_ignoring_case)
+{
+    ResultSet rows(Fields({FieldType::Text, FieldType::Integer, FieldType::Integer}));
+    const char16_t *names[] = {u"Alpha", nullptr, u"ÄRGER", u"beta", u"alpha"};
+    for (int i = 0; i < 5; ++i) {
+        rows.beginRow();
+        if (names[i])
+            rows.setText(0, names[i]);
+        rows.setInteger(1, 40 + i);
+        if (i == 3)
+            rows.setText(2, u"N/A");
+        rows.endRow();
+    }
+    EXPECT_EQ(rows.locate(0, "ALPHA"), 0);
+    EXPECT_EQ(rows.locate(0, "alpha", 1), 4);
+    EXPECT_EQ(rows.locate(0, "ärger"), 2);
+    EXPECT_EQ(rows.locate(0, ""), -1); // null matches nothing
+    EXPECT_EQ(rows.locate(0, "alph"), -1);
+    EXPECT_EQ(rows.locate(1, "43"), 3);
+    EXPECT_EQ(rows.locate(2, "n/a"), 3);
+    EXPECT_EQ(rows.locate(0, "beta", 4), -1);
+}
+
+// Rows of two integers, a real and two short texts (the second null in every tenth row), the
+// shape of a typical large result; adds the text bytes it hands over to textBytes.
+class WideRows : public RowSource
+{
+public:
+    WideRows(qsizetype total, std::size_t &textBytes)
+        : m_total(total)
+        , m_textBytes(textBytes)
+    {
+    }
+
+    qsizetype fetch(ResultSet &into, qsizetype maxRows) override
+    {
+        qsizetype appended = 0;
+        char16_t buffer[16];
+        for (; appended < maxRows && m_next < m_total; ++appended, ++m_next) {
+            const qsizetype r = m_next;
+            into.beginRow();
+            into.setInteger(0, r);
+            into.setInteger(1, r * 37 % 1000);
+            into.setReal(2, static_cast<double>(r) / 8);
+            const qsizetype length = 4 + r % 9;
+            for (qsizetype i = 0; i < length; ++i)
+                buffer[i] = static_cast<char16_t>(u'a' + (r + i) % 26);
+            into.setText(3, QStringView(buffer, length));
+            m_textBytes += static_cast<std::size_t>(length) * sizeof(char16_t);
+            if (r % 10 != 0) {
+                into.setText(4, QStringView(buffer, 3));
+                m_textBytes += 3 * sizeof(char16_t);
+            }
+            into.endRow();
+        }
+        return appended;
+    }
+
+private:
+    qsizetype m_total;
+    qsizetype m_next = 0;
+    std::size_t &m_textBytes;
+};
+
+TEST(ResultSetMemory, holds_well_under_40_bytes_per_cell_beyond_the_text)
+{
+    constexpr qsizetype kRows = 1'000'000;
+    ResultSet rows(
+        Fields({FieldType::Integer, FieldType::Integer, FieldType::Real, FieldType::Text, FieldType::Text}));
+    std::size_t textBytes = 0;
+    rows.setSource(std::make_unique<WideRows>(kRows, textBytes));
+    auto perCell = [&](qsizetype count) {
+        return static_cast<double>(rows.memoryBytes() - textBytes) / (count * 5.0);
+    };
+    double peak = 0; // while growing, vectors hold spare capacity
+    rows.fetchAll([&](qsizetype count) {
+        peak = std::max(peak, perCell(count));
+        return true;
+    });
+    ASSERT_TRUE(rows.allFetched());
+    ASSERT_EQ(rows.rowCount(), kRows);
+    const double done = perCell(kRows);
+    std::printf("[ memory   ] bytes per cell beyond the text: %.2f at most while fetching, %.2f when done\n",
+                peak, done);
+    EXPECT_LT(peak, 20.0);
+    EXPECT_LT(done, 9.0);
+    EXPECT_EQ(rows.text(999'999, 3).size(), 4 + 999'999 % 9);
+}
+
+} // namespace
