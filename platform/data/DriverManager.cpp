@@ -1,14 +1,11 @@
 #include "platform/data/DriverManager.h"
 
 #include "platform/data/DataError.h"
+#include "platform/data/OdbcBackend.h"
 #include "platform/data/OdbcDataSources.h"
 #include "platform/data/SqliteBackend.h"
 #include "platform/log/Logger.h"
 
-#if __has_include("platform/data/OdbcBackend.h")
-#include "platform/data/OdbcBackend.h"
-#define QUILLON_HAS_ODBC_BACKEND 1
-#endif
 
 namespace {
 const QString kAsa = QStringLiteral("ASA");
@@ -92,9 +89,7 @@ std::unique_ptr<ConnectionBackend> DriverManager::createBackend(const QString &d
 {
     if (driverId == kSqlite)
         return std::make_unique<SqliteBackend>();
-#ifdef QUILLON_HAS_ODBC_BACKEND
     if (isOdbcBased(driverId))
         return std::make_unique<OdbcBackend>(driverId, odbcDriverName(driverId));
-#endif
     throw DataError(QStringLiteral("The driver [%1] is not registered").arg(driverId));
 }

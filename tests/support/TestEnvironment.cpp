@@ -17,9 +17,58 @@
 
 #include <spdlog/sinks/ringbuffer_sink.h>
 
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 namespace {
+
+QTemporaryDir &processHome()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The machine's installed ODBC drivers (odbcinst.ini of the folder the driver manager would read
+// without the tests' ODBCSYSINI), read before the process points ODBCSYSINI elsewhere.
+QByteArray &machineOdbcDrivers()
+{
+    static QByteArray drivers;
+    return drivers;
+}
+
+void readMachineOdbcDrivers()
+{
+    const QString folder = qEnvironmentVariable("ODBCSYSINI", QStringLiteral("/etc"));
+    QFile file(folder + QStringLiteral("/odbcinst.ini"));
+    if (file.open(QIODevice::ReadOnly))
+        machineOdbcDrivers() = file.readAll();
+}
+
+// unixODBC fixes the folder of its configuration (ODBCSYSINI) at its first use in a process and
+// reads odbcinst.ini and the system odbc.ini from there ever after. The tests therefore hand it one
+// path for the whole process, a symbolic link, and point the link at the ODBC folder of the test
+// that runs: the driver manager sees each test's own files although it never rereads ODBCSYSINI.
+QString odbcFolderLink()
+{
+    return processHome().path() + QStringLiteral("/odbc-current");
+}
+
+void pointOdbcFolderLink(const QString &folder)
+{
+    // A new link renamed over the old one: the path never dangles.
+    const std::filesystem::path link = QFile::encodeName(odbcFolderLink()).toStdString();
+    std::filesystem::path fresh = link;
+    fresh += ".new";
+    std::error_code error;
+    std::filesystem::remove(fresh, error);
+    std::filesystem::create_directory_symlink(QFile::encodeName(folder).toStdString(), fresh, error);
+    if (!error)
+        std::filesystem::rename(fresh, link, error);
+    if (error)
+        qWarning("Cannot point %s at %s: %s", qPrintable(odbcFolderLink()), qPrintable(folder),
+                 error.message().c_str());
+}
 
 void setHome(const QString &home)
 {
@@ -30,25 +79,24 @@ void setHome(const QString &home)
     qputenv("XDG_CACHE_HOME", (home + "/.cache").toLocal8Bit());
     const QString odbc = home + "/odbc";
     QDir().mkpath(odbc);
-    for (const char *name : {"/odbc.ini", "/odbcinst.ini"}) {
-        QFile file(odbc + name);
-        if (!file.exists() && file.open(QIODevice::WriteOnly))
-            file.close();
-    }
-    qputenv("ODBCSYSINI", odbc.toLocal8Bit());
+    QFile dataSources(odbc + "/odbc.ini");
+    if (!dataSources.exists() && dataSources.open(QIODevice::WriteOnly))
+        dataSources.close();
+    // Each folder lists the machine's drivers (the SQLite and PostgreSQL ODBC drivers among them);
+    // a test may write its own odbcinst.ini over it.
+    QFile drivers(odbc + "/odbcinst.ini");
+    if (!drivers.exists() && drivers.open(QIODevice::WriteOnly))
+        drivers.write(machineOdbcDrivers());
+    pointOdbcFolderLink(odbc);
+    qputenv("ODBCSYSINI", odbcFolderLink().toLocal8Bit());
     qputenv("ODBCINI", (odbc + "/user-odbc.ini").toLocal8Bit());
-}
-
-QTemporaryDir &processHome()
-{
-    static QTemporaryDir dir;
-    return dir;
 }
 
 } // namespace
 
 void TestEnvironment::isolateProcess()
 {
+    readMachineOdbcDrivers();
     setHome(processHome().path());
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillon-test-bus");
     qunsetenv("DISPLAY");

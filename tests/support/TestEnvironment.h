@@ -18,7 +18,9 @@ class TestEnvironment
 public:
     // Points HOME, the XDG folders and the ODBC configuration at a temporary folder for the whole
     // process, before the application object exists, so no test touches the real home folder.
-    // The D-Bus session is cut off so that secrets go to the per-user key file.
+    // The D-Bus session is cut off so that secrets go to the per-user key file. The ODBC folder
+    // lists the machine's installed ODBC drivers; ODBCSYSINI names it through a link that each
+    // IsolatedTest points at its own odbcFolder() (see TestEnvironment.cpp).
     static void isolateProcess();
 
     // The folder of test fixtures (tests/ in the source tree).
@@ -37,6 +39,10 @@ protected:
     [[nodiscard]] QString configHome() const { return home() + QStringLiteral("/.config"); }
     [[nodiscard]] QString dataHome() const { return home() + QStringLiteral("/.local/share"); }
     [[nodiscard]] QString stateHome() const { return home() + QStringLiteral("/.local/state"); }
+    // Holds odbc.ini (the system data sources) and odbcinst.ini (the machine's drivers at first)
+    // that the driver manager and OdbcDataSources read during this test; user data sources go to
+    // odbcFolder()/user-odbc.ini (ODBCINI). unixODBC answers a repeated look-up of the same name
+    // from a cache for 20 seconds: a test that writes a data source gives it a name of its own.
     [[nodiscard]] QString odbcFolder() const { return home() + QStringLiteral("/odbc"); }
 
     // Releases the process-wide modules and records the way the program does at exit.
