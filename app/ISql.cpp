@@ -1,6 +1,8 @@
 #include "app/ISql.h"
 
+#include "app/DBConfirm.h"
 #include "app/ISqlRibbon.h"
+#include "app/VlDBConnectDialog.h"
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/VlDBSettings.h"
 #include "database/DMDatabase.h"
@@ -78,6 +80,7 @@ TISql::TISql(QWidget *parent)
     setWindowTitle(GetProductTitle());
     m_database = std::make_unique<TDMDatabase>();
     DMDatabase = m_database.get();
+    CreateDBConfirm(this);
     Connection::setLoginHandler(&LoginDialog::Ask);
 
     m_ribbon = new TISqlRibbon(*this);
@@ -97,6 +100,7 @@ TISql::TISql(QWidget *parent)
 TISql::~TISql()
 {
     FormDestroy();
+    FreeDBConfirm();
     m_database.reset(); // closes the connection through its disconnect path
     DMDatabase = nullptr;
 }
@@ -305,9 +309,10 @@ void TISql::FollowDisconnectCommand()
 
 void TISql::SQLDatabaseConnectExecute()
 {
-    // The connect dialog with the data-source settings takes this place; until then the command
-    // connects with the stored settings.
-    DMDatabase->ActionDatabaseConnectExecute();
+    {
+        TVlDBConnectDialog dialog(this);
+        dialog.exec();
+    }
     FollowDisconnectCommand();
 }
 

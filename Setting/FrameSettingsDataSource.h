@@ -1,0 +1,164 @@
+#pragma once
+
+#include "Setting/ActiveConnectionsQuery.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class ResultSetTableModel;
+class TDMDatabase;
+
+// The panel on which the user sets up and inspects the data source: the connection settings with
+// Connect and Disconnect, the connection options, information on the current connection and the
+// server's active connections. Its top group is a tab widget whose pages are the groups; a host
+// hides or shows them with SetGroupVisible().
+//
+// Every check box writes its setting at once (nothing reaches the store before the record's next
+// Save()); the connection texts reach the record at Connect and when the frame is destroyed,
+// which also saves both records unless the application is terminating.
+//
+// While it exists the frame occupies the database module's driver-change, after-connect and
+// after-disconnect hooks (the module that existed when it was created); it empties them when it
+// goes. Works without a database module, with Connect and Disconnect disabled.
+class TFrameSettingsDataSource : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFrameSettingsDataSource(QWidget *parent = nullptr);
+    ~TFrameSettingsDataSource() override;
+
+    // Hides or shows a group: a page of the top group loses or regains its tab.
+    void SetGroupVisible(QWidget *group, bool visible);
+    [[nodiscard]] bool IsGroupVisible(QWidget *group) const;
+
+    // Fills the connection controls and options from the records and sets the enabling.
+    void ActionViewDataSourceConnectionExecute();
+    // Fills the information labels and the active-connections grid while connected, empties them
+    // otherwise. A question or the grid's statement that fails is logged and leaves its place empty.
+    void ActionViewDataSourceInfoExecute();
+    // Stores the connection controls in the record, saves it and runs the module's Connect, which
+    // reports its own failures.
+    void ActionDataSourceConnectExecute();
+    void ActionDataSourceDisconnectExecute();
+    // Shows the rows the driver of the record needs.
+    void ActionDriverNameChangeExecute();
+    void ActionOnConnectExecute();
+    void ActionOnDisconnectExecute();
+
+    QAction *ActionViewDataSourceConnection = nullptr;
+    QAction *ActionViewDataSourceInfo = nullptr;
+    QAction *ActionDataSourceConnect = nullptr;
+    QAction *ActionDataSourceDisconnect = nullptr;
+    QAction *ActionDriverNameChange = nullptr;
+    QAction *ActionOnConnect = nullptr;
+    QAction *ActionOnDisconnect = nullptr;
+
+    // Groups. The pages of GroupTop: GroupConnection, GroupTools, GroupConfirmations, GroupInfo
+    // (hidden until a host shows it), GroupActiveConnections, GroupSysTab.
+    QTabWidget *GroupTop = nullptr;
+    QWidget *GroupConnection = nullptr;
+    QWidget *GroupConnectionProperties = nullptr;
+    QGroupBox *GroupOptions = nullptr;
+    QWidget *GroupTools = nullptr;
+    QGroupBox *GroupManualBackup = nullptr;
+    QGroupBox *GroupEditorRefresh = nullptr;
+    QWidget *GroupConfirmations = nullptr;
+    QWidget *GroupInfo = nullptr;
+    QWidget *GroupActiveConnections = nullptr;
+    QWidget *GroupSysTab = nullptr;
+
+    // Connection properties.
+    QComboBox *ComboBoxDriverName = nullptr;
+    QComboBox *ComboBoxODBCDriver = nullptr;
+    QLineEdit *EditDatabase = nullptr;
+    QComboBox *EditDatabaseFile = nullptr; // editable, with the recent database files
+    QToolButton *ButtonBrowseDatabaseFile = nullptr;
+    QLineEdit *EditServer = nullptr;
+    QLineEdit *EditHostName = nullptr;
+    QLineEdit *EditODBCAdvanced = nullptr;
+    QLineEdit *EditUserName = nullptr;
+    QLineEdit *EditPassword = nullptr;
+    QToolButton *ButtonConnect = nullptr;
+    QToolButton *ButtonDisconnect = nullptr;
+
+    // Options.
+    QCheckBox *CheckBoxConnectOnStartup = nullptr;
+    QCheckBox *CheckBoxAutoReconnect = nullptr;
+    QCheckBox *CheckBoxPromptOnDisconnect = nullptr;
+    QCheckBox *CheckBoxPingConnection = nullptr;
+    QSpinBox *SpinEditPingInterval = nullptr;
+
+    // Tools and confirmations.
+    QCheckBox *CheckBoxPromptForBackupOnDisconnect = nullptr;
+    QSpinBox *SpinEditRefreshInterval = nullptr;
+    QCheckBox *CheckBoxRefreshEnabled = nullptr;
+    QCheckBox *CheckBoxConfirmUpdate = nullptr;
+    QCheckBox *CheckBoxConfirmDelete = nullptr;
+    QCheckBox *CheckBoxConfirmInsert = nullptr;
+
+    // Information on the current connection.
+    QLabel *LabelDatabase = nullptr;
+    QLabel *LabelFileName = nullptr;
+    QLabel *LabelCurrentUser = nullptr;
+    QLabel *LabelDriverName = nullptr;
+    QLabel *LabelVersion = nullptr;
+    QLabel *LabelParameters = nullptr;
+    QLabel *LabelConnectionName = nullptr;
+    QLabel *LabelConnectionFile = nullptr;
+    QLabel *LabelConnectionID = nullptr;
+    QLabel *LabelStarted = nullptr;
+    QLabel *LabelServerType = nullptr;
+    QLabel *LabelQueryFolder = nullptr;
+    QLabel *LabelReportFolder = nullptr;
+
+    QTableView *GridActiveConnections = nullptr;
+
+protected:
+    // Opens the query and report folders in the file manager on a click on their labels.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateActions();
+    QWidget *CreateConnectionGroup();
+    QWidget *CreateToolsGroup();
+    QWidget *CreateConfirmationsGroup();
+    QWidget *CreateInfoGroup();
+    QWidget *CreateActiveConnectionsGroup();
+    void RegisterHooks();
+    void ApplyBehaviourSettings();
+
+    void ComboBoxDriverNameChange();
+    void ComboBoxODBCDriverChange();
+    void ButtonBrowseDatabaseFileClick();
+    void CheckBoxPingConnectionClick(bool checked);
+    void CheckBoxRefreshEnabledClick(bool checked);
+    void SetRefreshEditorEnabled(bool enabled);
+
+    void FillRecentFiles();
+    void StoreConnectionControls();
+    void FollowModuleCommands();
+    void EnableWhileDisconnected();
+    void FillInfoLabels();
+    void ClearInfoLabels();
+    void OpenActiveConnections();
+    void CloseActiveConnections();
+
+    QFormLayout *m_connectionRows = nullptr;
+    QWidget *m_serverRow = nullptr;
+    QWidget *m_databaseFileRow = nullptr;
+    ResultSetTableModel *m_activeConnectionsModel = nullptr;
+    TActiveConnectionsQuery m_activeConnections;
+    QPointer<TDMDatabase> m_hookedModule;
+    bool m_filling = false; // the views are filling the driver lists: no change reactions
+};

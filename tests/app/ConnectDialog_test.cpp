@@ -1,0 +1,161 @@
+#include "Setting/FDConnectionSettings.h"
+#include "Setting/FrameSettingsDataSource.h"
+#include "Setting/VlDBSettings.h"
+#include "app/ISql.h"
+#include "app/MenuImages.h"
+#include "app/VlDBConnectDialog.h"
+#include "database/DMDatabase.h"
+#include "platform/widgets/AlertPopup.h"
+#include "platform/widgets/AlertWindowManager.h"
+#include "system/DMSystem.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+class ConnectDialog : public IsolatedTest
+{
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        FDConnectionSettings()->DriverID = "SQLite";
+        FDConnectionSettings()->DatabaseFile = home() + "/data.sqlite";
+        m_module = std::make_unique<TDMDatabase>();
+        DMDatabase = m_module.get();
+    }
+    void TearDown() override
+    {
+        m_module.reset();
+        DMDatabase = nullptr;
+        IsolatedTest::TearDown();
+    }
+    static QStringList VisibleTabs(const QTabWidget *tabs)
+    {
+        QStringList texts;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->isTabVisible(i))
+                texts << tabs->tabText(i);
+        return texts;
+    }
+
+    std::unique_ptr<TDMDatabase> m_module;
+};
+
+TEST_F(ConnectDialog, shows_the_connection_and_information_tabs_starting_on_the_first)
+{
+    TVlDBConnectDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Connect");
+    EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(VisibleTabs(dialog.Frame->GroupTop),
+              (QStringList{"Connection", "Information on Current Connection", "Active Connection Properties",
+                           "SysTab"}));
+    EXPECT_EQ(dialog.Frame->GroupTop->currentIndex(), 0);
+    EXPECT_EQ(dialog.Frame->ButtonConnect->defaultAction(), dialog.ActionDataSourceConnect);
+    EXPECT_EQ(dialog.Frame->ButtonDisconnect->defaultAction(), dialog.ActionDataSourceDisconnect);
+    EXPECT_EQ(dialog.Frame->ButtonConnect->actions().size(), 1); // no drop-down of the frame's command
+    EXPECT_TRUE(dialog.ActionDataSourceConnect->isEnabled());
+    EXPECT_FALSE(dialog.ActionDataSourceDisconnect->isEnabled());
+}
+
+TEST_F(ConnectDialog, a_connect_that_succeeds_closes_the_dialog)
+{
+    TVlDBConnectDialog dialog;
+    dialog.show();
+    dialog.Frame->ButtonConnect->click();
+    EXPECT_TRUE(m_module->IsConnected());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(ConnectDialog, a_connect_that_fails_stays_open_and_keeps_the_typed_settings)
+{
+    const QString typed = home() + "/no/such/folder/x.sqlite";
+    {
+        TVlDBConnectDialog dialog;
+        dialog.show();
+        dialog.Frame->EditDatabaseFile->setEditText(typed);
+        dialog.Frame->ButtonConnect->click();
+        EXPECT_FALSE(m_module->IsConnected());
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.Frame->EditDatabaseFile->currentText(), typed);
+        EXPECT_TRUE(dialog.ActionDataSourceConnect->isEnabled());
+        EXPECT_EQ(SystemModule()->dxAlertWindowManager1->popupCount(), 1); // the module's alert
+        dialog.Frame->EditDatabaseFile->setEditText(typed + "2");          // typed after the failure
+    }
+    EXPECT_EQ(FDConnectionSettings()->DatabaseFile, typed + "2");
+}
+
+TEST_F(ConnectDialog, disconnect_reenables_connect_and_keeps_the_dialog_open)
+{
+    m_module->ActionDatabaseConnectExecute();
+    ASSERT_TRUE(m_module->IsConnected());
+    TVlDBConnectDialog dialog;
+    dialog.show();
+    EXPECT_FALSE(dialog.ActionDataSourceConnect->isEnabled());
+    EXPECT_TRUE(dialog.ActionDataSourceDisconnect->isEnabled());
+    EXPECT_EQ(dialog.Frame->LabelDriverName->text(), "SQLite");
+
+    dialog.Frame->ButtonDisconnect->click();
+    EXPECT_FALSE(m_module->IsConnected());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.ActionDataSourceConnect->isEnabled());
+    EXPECT_TRUE(dialog.Frame->ButtonConnect->isEnabled());
+    EXPECT_FALSE(dialog.Frame->ButtonDisconnect->isEnabled());
+}
+
+class MainWindowConnect : public IsolatedTest
+{
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        m_images = std::make_unique<TMenuImages>();
+        DBSettings()->ConnectOnStartup = false;
+        FDConnectionSettings()->DriverID = "SQLite";
+        FDConnectionSettings()->DatabaseFile = home() + "/data.sqlite";
+    }
+    void TearDown() override
+    {
+        m_images.reset();
+        IsolatedTest::TearDown();
+    }
+    std::unique_ptr<TMenuImages> m_images;
+};
+
+TEST_F(MainWindowConnect, connect_command_runs_the_dialog_and_then_follows_the_disconnect_command)
+{
+    auto window = std::make_unique<TISql>();
+    window->show();
+    ASSERT_FALSE(window->SQLDatabaseDisconnect->isEnabled());
+    bool sawDialog = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, &press, [&] {
+        if (auto *dialog = qobject_cast<TVlDBConnectDialog *>(QApplication::activeModalWidget())) {
+            sawDialog = true;
+            dialog->Frame->ButtonConnect->click();
+        }
+    });
+    press.start(20);
+    window->SQLDatabaseConnect->trigger();
+    press.stop();
+
+    EXPECT_TRUE(sawDialog);
+    EXPECT_TRUE(DMDatabase->IsConnected());
+    EXPECT_TRUE(window->SQLDatabaseDisconnect->isEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    window->close();
+    IsolatedTest::releaseSingletons();
+    window.reset();
+    FreeSystemModule();
+}
+
+} // namespace

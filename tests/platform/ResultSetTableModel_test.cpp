@@ -1,0 +1,76 @@
+#include "platform/data/ResultSet.h"
+#include "platform/widgets/ResultSetTableModel.h"
+
+#include <QAbstractItemModelTester>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Number (integer), Name (text, may be null), Secret (hidden), Userid (text, labelled "User").
+std::unique_ptr<ResultSet> Connections()
+{
+    auto rows = std::make_unique<ResultSet>(QList<Field>{
+        {"Number", {}, true, FieldType::Integer, 0},
+        {"Name", {}, true, FieldType::Text, 0},
+        {"Secret", {}, false, FieldType::Text, 0},
+        {"Userid", "User", true, FieldType::Text, 0},
+    });
+    rows->beginRow();
+    rows->setInteger(0, 7);
+    rows->setText(1, u"first");
+    rows->setText(2, u"x");
+    rows->setText(3, u"dba");
+    rows->endRow();
+    rows->beginRow();
+    rows->setInteger(0, 12);
+    rows->setText(3, u"guest");
+    rows->endRow();
+    return rows;
+}
+
+QStringList Headers(const ResultSetTableModel &model)
+{
+    QStringList headers;
+    for (int c = 0; c < model.columnCount(); ++c)
+        headers << model.headerData(c, Qt::Horizontal).toString();
+    return headers;
+}
+
+TEST(ResultSetTableModel, shows_the_visible_fields_under_their_labels_read_only)
+{
+    const auto rows = Connections();
+    ResultSetTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    model.setResultSet(rows.get());
+
+    EXPECT_EQ(Headers(model), (QStringList{"Number", "Name", "User"}));
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(0, 0).data().toString(), "7");
+    EXPECT_EQ(model.index(0, 2).data().toString(), "dba");
+    EXPECT_FALSE(model.index(1, 1).data().isValid()); // null
+    EXPECT_EQ(model.index(1, 0).data(Qt::EditRole), QVariant::fromValue(qint64(12)));
+    EXPECT_TRUE(model.index(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+    EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+
+    model.setResultSet(nullptr);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.columnCount(), 0);
+}
+
+TEST(ResultSetTableModel, fixed_columns_bind_by_name_ignoring_case_and_stay_without_a_result)
+{
+    const auto rows = Connections();
+    ResultSetTableModel model;
+    model.setColumns({{"userid", "User"}, {"NodeAddr", "IP Address"}, {"NUMBER", {}}});
+    EXPECT_EQ(Headers(model), (QStringList{"User", "IP Address", "NUMBER"}));
+    EXPECT_EQ(model.rowCount(), 0);
+
+    model.setResultSet(rows.get());
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(1, 0).data().toString(), "guest");
+    EXPECT_FALSE(model.index(1, 1).data().isValid()); // no such field
+    EXPECT_EQ(model.index(1, 2).data().toString(), "12");
+}
+
+} // namespace
