@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/data/Field.h"
+#include "platform/data/ResultSet.h"
+
+#include <QByteArray>
+
+#include <sql.h>
+#include <sqlext.h>
+
+// How values cross the ODBC boundary: the plan by which a result column is read, storing a fixed
+// column's value into a result set, and the form parameters are bound in.
+namespace OdbcValues {
+
+// How one result column is read. Fixed columns have values of a known, bounded size (numbers,
+// dates, booleans, GUIDs) and can be bound to the buffers of a block cursor. The others (texts,
+// binaries and anything unknown) come through SQLGetData piece by piece: drivers report sizes that
+// values exceed (psqlODBC says 255 for an unbounded varchar, the SQLite driver 255 for any
+// expression), and a bound buffer would cut them off without a way to read the rest.
+struct ColumnPlan
+{
+    FieldType type = FieldType::Text;
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    bool fixed = false;
+    SQLLEN valueBytes = 0; // size of one value in a buffer, fixed columns only
+};
+
+// The plan for a column of this SQL type, declared size and decimal digits.
+[[nodiscard]] ColumnPlan planColumn(SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits);
+
+// Stores a value of a fixed column (from a bound buffer or a SQLGetData into such a buffer).
+void storeFixed(ResultSet &into, int column, const ColumnPlan &plan, const char *value, SQLLEN indicator);
+
+// A parameter value in the form SQLBindParameter takes; the buffer stays put until the next bind.
+struct Parameter
+{
+    SQLSMALLINT cType = SQL_C_CHAR;
+    SQLSMALLINT sqlType = SQL_VARCHAR;
+    SQLULEN columnSize = 1;
+    SQLSMALLINT digits = 0;
+    QByteArray data;
+    SQLLEN indicator = 0;
+};
+
+template <typename T> QByteArray bytesOf(const T &value)
+{
+    return QByteArray(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+// Longer texts and binaries are passed as LONG types: drivers reject plain VARCHARs beyond their limit.
+constexpr qsizetype longTextChars = 4000;
+constexpr qsizetype longBinaryBytes = 8000;
+
+
+} // namespace OdbcValues
