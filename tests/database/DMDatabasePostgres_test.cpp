@@ -1,0 +1,247 @@
+#include "database/DMDatabase.h"
+#include "Setting/FDConnectionSettings.h"
+#include "platform/data/CommandExecutor.h"
+#include "platform/data/DataError.h"
+#include "platform/data/Query.h"
+#include "platform/data/ResultSet.h"
+#include "platform/widgets/AlertPopup.h"
+#include "platform/widgets/AlertWindowManager.h"
+#include "system/DMSystem.h"
+#include "tests/support/PostgresServer.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <optional>
+
+// The database module's connection lifecycle against a PostgreSQL server through psqlODBC: the
+// "ODBC" driver with no ODBC driver name reaches the server through a data source of odbc.ini,
+// which is how a user points it at a socket folder and port.
+namespace {
+
+class StopServerAtEnd
+{
+public:
+    explicit StopServerAtEnd(const PostgresServer &server)
+        : m_server(server)
+    {
+    }
+    ~StopServerAtEnd() { m_server.stop(); }
+    StopServerAtEnd(const StopServerAtEnd &) = delete;
+    StopServerAtEnd &operator=(const StopServerAtEnd &) = delete;
+
+private:
+    const PostgresServer &m_server;
+};
+
+class DatabaseModuleOnPostgres : public IsolatedTest
+{
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        m_server = PostgresServer::shared();
+        if (!m_server.available())
+            GTEST_SKIP() << PostgresServer::skipReason().toStdString();
+    }
+    void TearDown() override
+    {
+        m_module.reset();
+        IsolatedTest::TearDown();
+    }
+
+    // Writes a data source for server (each under a name of its own: unixODBC caches a name's
+    // entry for a while) and points the settings at it.
+    void UseServer(const PostgresServer &server)
+    {
+        static int serial = 0;
+        const QString name = QStringLiteral("QuillonPg%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+        QFile ini(odbcFolder() + QStringLiteral("/odbc.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[ODBC Data Sources]\n%1=%2\n\n[%1]\nDriver=%2\nServername=%3\nPort=%4\n"
+                                 "Database=%5\nUseDeclareFetch=1\n")
+                      .arg(name, PostgresServer::odbcDriverName(), server.folder())
+                      .arg(server.port())
+                      .arg(server.database())
+                      .toUtf8());
+        ini.close();
+
+        TVlFDConnectionSettings *s = FDConnectionSettings();
+        s->DriverID = QStringLiteral("ODBC");
+        s->ODBCDriver.clear();
+        s->Database = name;
+        s->User_Name = server.user();
+        s->Password = server.password();
+        s->AutoReconnect = false;
+        s->PingConnection = false;
+        m_module = std::make_unique<TDMDatabase>();
+        m_module->AskYesNo = [this](const QString &question) {
+            m_questions << question;
+            return m_answer;
+        };
+    }
+
+    // Starts a server of the test's own, to stop and start.
+    std::optional<PostgresServer> StartPrivateServer()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        const PostgresServer server = m_server.privateServer(m_folder->path());
+        QString output;
+        if (!server.start(&output)) {
+            ADD_FAILURE() << output.toStdString();
+            return std::nullopt;
+        }
+        return server;
+    }
+
+    static void Restart(const PostgresServer &server)
+    {
+        QString output;
+        ASSERT_TRUE(server.stop(&output)) << output.toStdString();
+        ASSERT_TRUE(server.start(&output)) << output.toStdString();
+    }
+
+    qint64 SelectNumber(int number)
+    {
+        Query query(&m_module->FDConnection1);
+        query.setSql(QStringLiteral("SELECT %1").arg(number));
+        return query.open().integer(0, 0);
+    }
+
+    static QStringList AlertTexts()
+    {
+        QStringList texts;
+        for (AlertPopup *popup : SystemModule()->dxAlertWindowManager1->visiblePopups())
+            for (int i = 0; i < popup->messageCount(); ++i)
+                texts << popup->message(i).text;
+        return texts;
+    }
+
+    PostgresServer m_server;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<TDMDatabase> m_module;
+    QStringList m_questions;
+    bool m_answer = false;
+};
+
+TEST_F(DatabaseModuleOnPostgres, connects_and_answers_statements)
+{
+    UseServer(m_server);
+    m_module->ActionDatabaseConnectExecute();
+    ASSERT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
+    EXPECT_FALSE(m_module->ActionDatabaseConnect->isEnabled());
+    EXPECT_TRUE(m_module->ActionDatabaseDisconnect->isEnabled());
+    EXPECT_EQ(SelectNumber(42), 42);
+    EXPECT_TRUE(AlertTexts().isEmpty());
+}
+
+TEST_F(DatabaseModuleOnPostgres, a_wrong_password_gives_one_alert_and_keeps_connect_enabled)
+{
+    UseServer(m_server);
+    FDConnectionSettings()->Password = QStringLiteral("not-the-password");
+    const LogCapture log;
+    m_module->ActionDatabaseConnectExecute();
+    EXPECT_FALSE(m_module->IsConnected());
+    EXPECT_TRUE(m_module->ActionDatabaseConnect->isEnabled());
+    EXPECT_FALSE(m_module->ActionDatabaseDisconnect->isEnabled());
+    const QStringList alerts = AlertTexts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.first().contains("password authentication failed")) << alerts.first().toStdString();
+    EXPECT_FALSE(log.contains("not-the-password")) << "the log masks the password";
+    EXPECT_EQ(FDConnectionSettings()->Password, "not-the-password") << "what the user typed stays";
+}
+
+TEST_F(DatabaseModuleOnPostgres, a_stopped_server_brings_the_recovery_question_no_fails_and_yes_recovers)
+{
+    const std::optional<PostgresServer> server = StartPrivateServer();
+    ASSERT_TRUE(server);
+    const StopServerAtEnd stopAtEnd(*server);
+    UseServer(*server);
+    m_module->ActionDatabaseConnectExecute();
+    ASSERT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
+
+    // The server goes away: the next statement asks, and "No" fails the statement.
+    QString output;
+    ASSERT_TRUE(server->stop(&output)) << output.toStdString();
+    m_answer = false;
+    Query query(&m_module->FDConnection1);
+    query.setSql(QStringLiteral("SELECT 1"));
+    EXPECT_THROW(CommandExecutor::Run(query, {}, nullptr), DataError);
+    ASSERT_EQ(m_questions.size(), 1);
+    EXPECT_TRUE(m_questions.first().startsWith(
+        "The active Data Source connection has been lost. Would you like to recover the connection?"));
+    EXPECT_FALSE(m_module->IsConnected());
+    EXPECT_TRUE(m_module->ActionDatabaseConnect->isEnabled());
+    EXPECT_FALSE(m_module->ActionDatabaseDisconnect->isEnabled());
+
+    // Back up, connected again, and the server restarts under the connection: "Yes" recovers and
+    // the statement runs.
+    ASSERT_TRUE(server->start(&output)) << output.toStdString();
+    m_module->ActionDatabaseConnectExecute();
+    ASSERT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
+    Restart(*server);
+    m_answer = true;
+    m_questions.clear();
+    query.setSql(QStringLiteral("SELECT 2"));
+    ASSERT_TRUE(CommandExecutor::Run(query, {}, nullptr));
+    EXPECT_EQ(query.resultSet()->integer(0, 0), 2);
+    EXPECT_EQ(m_questions.size(), 1);
+    EXPECT_TRUE(m_module->IsConnected());
+    EXPECT_TRUE(m_module->ActionDatabaseDisconnect->isEnabled());
+}
+
+TEST_F(DatabaseModuleOnPostgres, auto_reconnect_recovers_without_a_question)
+{
+    const std::optional<PostgresServer> server = StartPrivateServer();
+    ASSERT_TRUE(server);
+    const StopServerAtEnd stopAtEnd(*server);
+    UseServer(*server);
+    FDConnectionSettings()->AutoReconnect = true;
+    m_module->ActionDatabaseConnectExecute();
+    ASSERT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
+
+    Restart(*server);
+    EXPECT_EQ(SelectNumber(3), 3);
+    EXPECT_TRUE(m_questions.isEmpty());
+    EXPECT_TRUE(m_module->IsConnected());
+}
+
+class CancellingIndicator : public WaitIndicator
+{
+public:
+    void show(const std::function<void()> &cancel) override { cancel(); }
+    void hide() override {}
+};
+
+TEST_F(DatabaseModuleOnPostgres, cancel_and_time_limit_end_the_statement_and_keep_the_connection)
+{
+    UseServer(m_server);
+    m_module->ActionDatabaseConnectExecute();
+    ASSERT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
+
+    struct Case
+    {
+        CommandOptions options;
+        bool cancel;
+        DataError::Kind kind;
+    };
+    for (const Case &c : {Case{{50, 0}, true, DataError::Kind::Cancelled}, Case{{60000, 500}, false, DataError::Kind::Timeout}}) {
+        CancellingIndicator indicator;
+        Query query(&m_module->FDConnection1);
+        query.setSql(QStringLiteral("SELECT pg_sleep(60)"));
+        try {
+            CommandExecutor::Run(query, c.options, c.cancel ? &indicator : nullptr);
+            ADD_FAILURE() << "the statement ran to its end";
+        } catch (const DataError &e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.message().toStdString();
+        }
+        EXPECT_TRUE(m_module->IsConnected());
+        EXPECT_EQ(SelectNumber(5), 5) << "the connection stays usable";
+    }
+    EXPECT_TRUE(m_questions.isEmpty());
+}
+
+} // namespace
