@@ -1,11 +1,18 @@
 #include "app/ISql.h"
 
+#include "app/Clock.h"
 #include "app/DBConfirm.h"
 #include "app/ISqlRibbon.h"
+#include "app/SqlExecution.h"
+#include "app/SqlFileCommands.h"
+#include "app/SqlHistory.h"
 #include "app/VlDBConnectDialog.h"
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/VlDBSettings.h"
 #include "database/DMDatabase.h"
+#include "grid/FrameQGrid.h"
+#include "platform/widgets/ApplicationMenu.h"
+#include "platform/widgets/DataGridView.h"
 #include "platform/data/Connection.h"
 #include "platform/widgets/LoginDialog.h"
 #include "platform/log/Logger.h"
@@ -17,6 +24,7 @@
 #include "system/VersionInfo.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFontDatabase>
@@ -74,6 +82,7 @@ TISql::TISql(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("ISql"));
+    ClockCalibrate(1000);
     CreateCommands();
     CreatePanels();
     TDMSystem *system = SystemModule();
@@ -86,6 +95,8 @@ TISql::TISql(QWidget *parent)
     m_ribbon = new TISqlRibbon(*this);
     Ribbon = m_ribbon->Bar();
     setMenuWidget(Ribbon);
+    CreateWorkbench();
+    m_ribbon->PlaceCommands();
 
     if (const auto layout = MainWindowLayout::Read(LayoutFileName()))
         RestoreLayout(*layout);
@@ -94,12 +105,13 @@ TISql::TISql(QWidget *parent)
 
     Ribbon->setColorScheme(system->SkinName());
     m_ribbon->ShowHomeTab();
-    FileNewExecute();
+    Files->FileNewExecute();
 }
 
 TISql::~TISql()
 {
     FormDestroy();
+    Execution->ClearResults(); // the grid lets go of the rows before the query goes
     FreeDBConfirm();
     m_database.reset(); // closes the connection through its disconnect path
     DMDatabase = nullptr;
@@ -148,9 +160,6 @@ QAction *TISql::AddCommand(const char *name, const QString &caption, const QStri
 
 void TISql::CreateCommands()
 {
-    FileNew = AddCommand("FileNew", QStringLiteral("&New"), QStringLiteral("New"), QKeySequence(Qt::CTRL | Qt::Key_N), 0);
-    FileSave = AddCommand("FileSave", QStringLiteral("&Save"), QStringLiteral("Save"), QKeySequence(Qt::CTRL | Qt::Key_S), 2);
-    FileSaveAs = AddCommand("FileSaveAs", QStringLiteral("Save &As..."), {}, {}, 3);
     FileExport = AddCommand("FileExport", QStringLiteral("Export..."), QStringLiteral("Export"), {}, 18);
     FilePrint = AddCommand("FilePrint", QStringLiteral("Print..."), {}, QKeySequence(Qt::CTRL | Qt::Key_P), 4);
     ClipboardPaste = AddCommand("ClipboardPaste", QStringLiteral("Paste"), {}, {}, 5);
@@ -161,12 +170,10 @@ void TISql::CreateCommands()
     SQLDatabaseDisconnect = AddCommand("SQLDatabaseDisconnect", QStringLiteral("Disconnect"), {}, {}, 14);
     HelpReleaseNotes = AddCommand("HelpReleaseNotes", QStringLiteral("Release Notes"), {}, {}, 15);
 
-    FileSaveAs->setEnabled(false);
     FileExport->setEnabled(false);
     FilePrint->setEnabled(false);
     SQLDatabaseDisconnect->setEnabled(false);
 
-    connect(FileNew, &QAction::triggered, this, &TISql::FileNewExecute);
     // The clipboard commands act on the SQL editor, whichever panel has the focus.
     connect(ClipboardPaste, &QAction::triggered, this, [this] { MemoSQL->paste(); });
     connect(ClipboardCut, &QAction::triggered, this, [this] { MemoSQL->cut(); });
@@ -198,12 +205,28 @@ void TISql::CreatePanels()
     MemoErrorMessages->setReadOnly(true);
     MemoErrorMessages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    auto *results = new QWidget(this);
-    results->setObjectName(QStringLiteral("ResultsPlaceholder"));
+    FrameQGrid = new TFrameQGrid();
+    FrameQGrid->setParent(this);
+    FrameQGrid->cxGridFrameQGrid->setFooterVisible(false);
+    FrameQGrid->cxGridFrameQGrid->setNavigatorVisible(true, true);
+    FrameQGrid->GridGridMode->setChecked(true);
+    FrameQGrid->GridGridModeExecute();
+    CheckBoxGridMode = new QCheckBox(QStringLiteral("Grid Mode"), this);
+    CheckBoxGridMode->setObjectName(QStringLiteral("CheckBoxGridMode"));
+    CheckBoxGridMode->setChecked(FrameQGrid->GridGridMode->isChecked());
+    connect(CheckBoxGridMode, &QCheckBox::toggled, this, [this](bool checked) {
+        FrameQGrid->GridGridMode->setChecked(checked);
+        FrameQGrid->GridGridModeExecute();
+    });
+    connect(FrameQGrid->GridGridMode, &QAction::changed, this, [this] {
+        const QSignalBlocker block(CheckBoxGridMode);
+        CheckBoxGridMode->setChecked(FrameQGrid->GridGridMode->isChecked());
+        CheckBoxGridMode->setEnabled(FrameQGrid->GridGridMode->isEnabled());
+    });
 
     DockPanelSQL = NewDockPanel(this, "DockPanelSQL", QStringLiteral("SQL"), MemoSQL);
     DockPanelHistory = NewDockPanel(this, "DockPanelHistory", QStringLiteral("History"), ListBoxSQLHistory);
-    DockPanelResults = NewDockPanel(this, "DockPanelResults", QStringLiteral("Results"), results);
+    DockPanelResults = NewDockPanel(this, "DockPanelResults", QStringLiteral("Results"), FrameQGrid);
     DockPanelMessages = NewDockPanel(this, "DockPanelMessages", QStringLiteral("Messages"), MemoErrorMessages);
 
     // No central widget: the dock site fills the window between ribbon and status bar.
@@ -226,21 +249,20 @@ void TISql::CreatePanels()
 void TISql::RestoreLayout(const MainWindowLayout &layout)
 {
     m_ribbon->SetRecentFiles(layout.recentFiles);
-    OpenDialogFolder = layout.openDialogFolder;
-    SaveDialogFolder = layout.saveDialogFolder;
+    Files->SetOpenDialogFolder(layout.openDialogFolder);
+    Files->SetSaveDialogFolder(layout.saveDialogFolder);
     if (layout.geometry.isValid())
         setGeometry(OnSomeScreen(layout.geometry));
     if (layout.windowState == MainWindowLayout::WindowState::Maximized)
         setWindowState(Qt::WindowMaximized);
     else if (layout.windowState == MainWindowLayout::WindowState::Minimized)
         setWindowState(Qt::WindowMinimized);
-    ListBoxSQLHistory->clear();
-    ListBoxSQLHistory->addItems(layout.historyItems);
+    History->SetItems(layout.historyItems);
 }
 
 void TISql::ApplyFirstStartLayout()
 {
-    ListBoxSQLHistory->addItems(FirstStartHistory());
+    History->SetItems(FirstStartHistory());
     QScreen *screen = QGuiApplication::screenAt(geometry().center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -248,8 +270,8 @@ void TISql::ApplyFirstStartLayout()
         m_firstStart = FirstStartGeometry::For(screen->geometry(), screen->virtualGeometry());
         setGeometry(m_firstStart->window);
     }
-    OpenDialogFolder = SystemModule()->GetAppDocumentsFolder();
-    SaveDialogFolder = OpenDialogFolder;
+    Files->SetOpenDialogFolder(SystemModule()->GetAppDocumentsFolder());
+    Files->SetSaveDialogFolder(Files->OpenDialogFolder());
 }
 
 void TISql::resizeEvent(QResizeEvent *event)
@@ -326,15 +348,14 @@ MainWindowLayout TISql::CurrentLayout() const
 {
     MainWindowLayout layout;
     layout.recentFiles = m_ribbon->RecentFiles();
-    layout.openDialogFolder = OpenDialogFolder;
+    layout.openDialogFolder = Files->OpenDialogFolder();
     layout.geometry = normalGeometry().isValid() ? normalGeometry() : geometry();
     if (windowState() & Qt::WindowMaximized)
         layout.windowState = MainWindowLayout::WindowState::Maximized;
     else if (windowState() & Qt::WindowMinimized)
         layout.windowState = MainWindowLayout::WindowState::Minimized;
-    for (int i = 0; i < ListBoxSQLHistory->count(); ++i)
-        layout.historyItems << ListBoxSQLHistory->item(i)->text();
-    layout.saveDialogFolder = SaveDialogFolder;
+    layout.historyItems = History->Items();
+    layout.saveDialogFolder = Files->SaveDialogFolder();
     return layout;
 }
 
@@ -347,22 +368,66 @@ void TISql::FormDestroy()
     RecentFiles.WriteTo(SystemModule()->GetAppDataFolder() + QStringLiteral("/mru.txt"));
 }
 
-void TISql::SetFileName(const QString &fileName)
+const QString &TISql::FileName() const
 {
-    m_fileName = fileName;
-    StatusText->setText(fileName);
+    return Files->FileName();
 }
 
-void TISql::FileNewExecute()
+void TISql::SetFileName(const QString &fileName)
 {
-    SetFileName(QString());
-    MemoSQL->clear();
-    MemoSQL->document()->setModified(false);
-    MemoErrorMessages->clear();
-    MemoErrorMessages->document()->setModified(false);
-    FileSave->setEnabled(false);
-    FileSaveAs->setEnabled(false);
-    FileExport->setEnabled(false);
+    Files->SetFileName(fileName);
+}
+
+void TISql::CreateWorkbench()
+{
+    SqlExecution::Parts execution;
+    execution.window = this;
+    execution.editor = MemoSQL;
+    execution.messages = MemoErrorMessages;
+    execution.resultsPanel = DockPanelResults;
+    execution.messagesPanel = DockPanelMessages;
+    execution.statusText = StatusText;
+    execution.fileExport = FileExport;
+    execution.frame = FrameQGrid;
+    History = new SqlHistory(ListBoxSQLHistory, [this](const QString &statement) { RecallStatement(statement); }, this);
+    execution.history = History;
+    Execution = new SqlExecution(execution);
+    SQLExecute = Execution->SQLExecute;
+
+    SqlFileCommands::Parts files;
+    files.window = this;
+    files.editor = MemoSQL;
+    files.messages = MemoErrorMessages;
+    files.fileExport = FileExport;
+    files.recentFiles = &RecentFiles;
+    files.recentPane = Ribbon->applicationMenu()->recentFilesPane();
+    files.clearResults = [this] { Execution->ClearResults(); };
+    Files = new SqlFileCommands(files);
+    FileNew = Files->FileNew;
+    FileOpen = Files->FileOpen;
+    FileSave = Files->FileSave;
+    FileSaveAs = Files->FileSaveAs;
+    connect(Files, &SqlFileCommands::fileNameChanged, StatusText, &QLabel::setText);
+
+    connect(FrameQGrid, &TFrameQGrid::notice, this, [this](const QString &text) {
+        if (text.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(text);
+    });
+    connect(FrameQGrid, &TFrameQGrid::errorOccurred, this, [this](const QString &message) {
+        MemoErrorMessages->appendPlainText(message);
+    });
+    connect(FrameQGrid, &TFrameQGrid::exportRequested, FileExport, &QAction::trigger);
+    // Disconnecting closes the result, so the grid lets go of it first.
+    connect(m_database.get(), &TDMDatabase::Disconnecting, this, [this] { Execution->ClearResults(); });
+}
+
+void TISql::RecallStatement(const QString &statement)
+{
+    Files->FileNewExecute();
+    MemoSQL->setPlainText(statement);
+    FileSaveAs->setEnabled(true);
 }
 
 void TISql::HelpReleaseNotesExecute()

@@ -10,12 +10,17 @@
 
 class KeyboardStatePanel;
 class QAction;
+class QCheckBox;
 class QDockWidget;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class RibbonBar;
+class SqlExecution;
+class SqlFileCommands;
+class SqlHistory;
 class TDMDatabase;
+class TFrameQGrid;
 class TISqlRibbon;
 
 // The main window: a ribbon over four dock panels (SQL editor, history, results, messages) and a
@@ -28,7 +33,7 @@ public:
     explicit TISql(QWidget *parent = nullptr);
     ~TISql() override;
 
-    [[nodiscard]] const QString &FileName() const { return m_fileName; }
+    [[nodiscard]] const QString &FileName() const;
     // Also shows the name in the status bar's text panel.
     void SetFileName(const QString &fileName);
 
@@ -53,10 +58,13 @@ public:
     QPlainTextEdit *MemoSQL = nullptr;
     QListWidget *ListBoxSQLHistory = nullptr;
     QPlainTextEdit *MemoErrorMessages = nullptr;
+    TFrameQGrid *FrameQGrid = nullptr;
+    QCheckBox *CheckBoxGridMode = nullptr;
     KeyboardStatePanel *StatusKeyboard = nullptr;
     QLabel *StatusText = nullptr;
 
     QAction *FileNew = nullptr;
+    QAction *FileOpen = nullptr;
     QAction *FileSave = nullptr;
     QAction *FileSaveAs = nullptr;
     QAction *FileExport = nullptr;
@@ -65,13 +73,15 @@ public:
     QAction *ClipboardCut = nullptr;
     QAction *ClipboardCopy = nullptr;
     QAction *ClipboardSelectAll = nullptr;
+    QAction *SQLExecute = nullptr;
     QAction *SQLDatabaseConnect = nullptr;
     QAction *SQLDatabaseDisconnect = nullptr;
     QAction *HelpReleaseNotes = nullptr;
 
     RecentFilesList RecentFiles;
-    QString OpenDialogFolder;
-    QString SaveDialogFolder;
+    SqlFileCommands *Files = nullptr;
+    SqlHistory *History = nullptr;
+    SqlExecution *Execution = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -86,7 +96,8 @@ private:
     void RestoreLayout(const MainWindowLayout &layout);
     void ApplyFirstStartLayout();
     void ApplyFirstStartDockSizes();
-    void FileNewExecute();
+    void CreateWorkbench();
+    void RecallStatement(const QString &statement);
     void SQLDatabaseConnectExecute();
     void SQLDatabaseDisconnectExecute();
     void FollowDisconnectCommand();
@@ -94,7 +105,6 @@ private:
     QAction *AddCommand(const char *name, const QString &caption, const QString &hint, const QKeySequence &shortcut,
                         int imageIndex);
 
-    QString m_fileName;
     TISqlRibbon *m_ribbon = nullptr;
     std::unique_ptr<TDMDatabase> m_database; // published as DMDatabase while it lives
     std::optional<FirstStartGeometry> m_firstStart;

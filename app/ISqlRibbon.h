@@ -14,7 +14,9 @@ class TISqlRibbon : public QObject
 {
     Q_OBJECT
 public:
+    // Creates the bar; PlaceCommands puts the window's commands on it once they all exist.
     explicit TISqlRibbon(TISql &window);
+    void PlaceCommands();
 
     [[nodiscard]] RibbonBar *Bar() const { return m_bar; }
     void ShowHomeTab();
@@ -23,6 +25,7 @@ public:
     void SetRecentFiles(const QList<MainWindowLayout::RecentFile> &files);
 
 private:
+    TISql &m_window;
     RibbonBar *m_bar = nullptr;
     RibbonTab *m_home = nullptr;
 };

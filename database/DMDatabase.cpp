@@ -308,6 +308,7 @@ void TDMDatabase::afterConnect()
 void TDMDatabase::beforeDisconnect()
 {
     MethodLog log(LogName("FDConnection1BeforeDisconnect"));
+    Q_EMIT Disconnecting();
     TimerConnectionPing->stop();
     ConnectedAt = QDateTime();
     ActionDatabaseSync->setEnabled(false);

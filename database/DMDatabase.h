@@ -94,6 +94,8 @@ public:
 Q_SIGNALS:
     // The enabled state of a command changed (for buttons mirroring them).
     void CommandsChanged();
+    // The connection is about to close: whatever reads from it lets go now.
+    void Disconnecting();
 
 protected:
     // Connection events.

@@ -134,13 +134,14 @@ static QString Prepare(const QString &sql, const QHash<QString, QString> &macros
 
 QString Query::preparedSql() const
 {
-    return Prepare(m_sql, m_macros, nullptr);
+    return m_preprocess ? Prepare(m_sql, m_macros, nullptr) : m_sql;
 }
 
 QStringList Query::paramNames() const
 {
     QStringList names;
-    (void)Prepare(m_sql, m_macros, &names);
+    if (m_preprocess)
+        (void)Prepare(m_sql, m_macros, &names);
     return names;
 }
 
@@ -149,7 +150,7 @@ bool Query::runOnBackend()
     if (!m_connection)
         throw DataError(QStringLiteral("The query has no connection"));
     QStringList names;
-    const QString sql = Prepare(m_sql, m_macros, &names);
+    const QString sql = m_preprocess ? Prepare(m_sql, m_macros, &names) : m_sql;
     auto statement = m_connection->backend().prepare(sql);
     if (!names.isEmpty()) {
         QList<QVariant> values;

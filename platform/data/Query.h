@@ -50,6 +50,11 @@ public:
     [[nodiscard]] ResultSet *resultSet() const { return m_result.get(); }
     [[nodiscard]] qint64 rowsAffected() const { return m_rowsAffected; }
 
+    // Off: the text goes to the data source exactly as it stands, with no macros replaced and no
+    // parameters bound (for statements a user typed). On by default.
+    void setPreprocessing(bool on) { m_preprocess = on; }
+    [[nodiscard]] bool isPreprocessing() const { return m_preprocess; }
+
     // A read-only query refuses edits of its result; the flag is only carried.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
@@ -75,4 +80,5 @@ private:
     std::unique_ptr<ResultSet> m_pending; // a worker's result until finishRun()
     qint64 m_rowsAffected = -1;
     bool m_readOnly = false;
+    bool m_preprocess = true;
 };

@@ -1,5 +1,7 @@
 #include "app/ISql.h"
 #include "app/MenuImages.h"
+#include "app/SqlFileCommands.h"
+#include "app/SqlHistory.h"
 #include "Setting/VlDBSettings.h"
 #include "system/DMSystem.h"
 #include "tests/support/TestEnvironment.h"
@@ -82,7 +84,7 @@ TEST_F(MainWindow, first_start_shows_the_four_panels_and_the_six_history_items)
     EXPECT_TRUE(QFontInfo(window->MemoSQL->font()).fixedPitch());
     EXPECT_EQ(window->MemoSQL->font().pixelSize(), 13);
     ASSERT_TRUE(window->FirstStart());
-    EXPECT_EQ(window->OpenDialogFolder, SystemModule()->GetAppDocumentsFolder());
+    EXPECT_EQ(window->Files->OpenDialogFolder(), SystemModule()->GetAppDocumentsFolder());
 
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -99,9 +101,9 @@ TEST_F(MainWindow, the_layout_file_brings_back_state_and_history_but_never_the_e
     auto window = std::make_unique<TISql>();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->ListBoxSQLHistory->addItem("select 1\nfrom dual");
+    window->History->Add("select 1\nfrom dual");
     window->MemoSQL->setPlainText("unsaved text");
-    window->OpenDialogFolder = "/some/where";
+    window->Files->SetOpenDialogFolder("/some/where");
     window->showMaximized();
     QTest::qWait(50);
     window->RecentFiles.Remember("/tmp/a.sql");
@@ -119,9 +121,9 @@ TEST_F(MainWindow, the_layout_file_brings_back_state_and_history_but_never_the_e
     EXPECT_FALSE(window->FirstStart());
     EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
     ASSERT_EQ(window->ListBoxSQLHistory->count(), 7);
-    EXPECT_EQ(window->ListBoxSQLHistory->item(6)->text(), "select 1\nfrom dual");
+    EXPECT_EQ(window->History->Items().at(6), "select 1\nfrom dual");
     EXPECT_EQ(window->MemoSQL->toPlainText(), "");
-    EXPECT_EQ(window->OpenDialogFolder, "/some/where");
+    EXPECT_EQ(window->Files->OpenDialogFolder(), "/some/where");
     window->ListBoxSQLHistory->clear();
     Shutdown(window);
 

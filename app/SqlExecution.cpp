@@ -1,0 +1,187 @@
+#include "app/SqlExecution.h"
+
+#include "app/Clock.h"
+#include "app/SqlHistory.h"
+#include "database/DMDatabase.h"
+#include "grid/FrameQGrid.h"
+#include "grid/GridFunctions.h"
+#include "platform/data/CommandExecutor.h"
+#include "platform/data/DataError.h"
+#include "platform/log/Logger.h"
+#include "platform/widgets/DataGridView.h"
+#include "platform/widgets/ImageList.h"
+#include "platform/widgets/WaitDialog.h"
+#include "system/InstallationData.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLocale>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+
+namespace {
+
+constexpr int kWaitDialogDelayMs = 5000;
+
+// Runs the function when the scope ends, however it ends.
+template<typename F>
+class Finally
+{
+public:
+    explicit Finally(F f)
+        : m_f(std::move(f))
+    {
+    }
+    ~Finally() { m_f(); }
+    Finally(const Finally &) = delete;
+    Finally &operator=(const Finally &) = delete;
+
+private:
+    F m_f;
+};
+
+bool IsBlankOrControl(QChar c)
+{
+    return c.isSpace() || c.category() == QChar::Other_Control;
+}
+
+// The text without leading and trailing blanks and control characters, line breaks included.
+QString Trimmed(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlankOrControl(text.at(begin)))
+        ++begin;
+    while (end > begin && IsBlankOrControl(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// Whether the user has the panel open (in a tab group, it may be open but behind another tab).
+bool IsOpen(QDockWidget *panel)
+{
+    return panel->toggleViewAction()->isChecked();
+}
+
+// Brings an open dock panel to the front of the tab group it sits in, if any.
+void RaiseInTabs(QDockWidget *panel)
+{
+    auto *window = qobject_cast<QMainWindow *>(panel->parentWidget());
+    if (IsOpen(panel) && window && !window->tabifiedDockWidgets(panel).isEmpty())
+        panel->raise();
+}
+
+} // namespace
+
+SqlExecution::SqlExecution(const Parts &parts)
+    : QObject(parts.window)
+    , m_parts(parts)
+    , m_waitDialog(new WaitDialog(parts.window))
+{
+    SQLExecute = new QAction(QStringLiteral("Execute"), parts.window);
+    SQLExecute->setObjectName(QStringLiteral("SQLExecute"));
+    SQLExecute->setToolTip(QStringLiteral("Execute"));
+    SQLExecute->setShortcut(QKeySequence(Qt::Key_F9));
+    SQLExecute->setShortcutContext(Qt::WindowShortcut);
+    if (const ImageList *images = ImageList::find(QStringLiteral("MainMenu")))
+        SQLExecute->setIcon(images->icon(9));
+    parts.window->addAction(SQLExecute);
+    connect(SQLExecute, &QAction::triggered, this, &SqlExecution::SQLExecuteExecute);
+
+    FDQuery1.setReadOnly(true);
+    FDQuery1.setPreprocessing(false); // the user's text goes as it stands
+    m_parts.frame->SetDataSource(&FDQuery1);
+}
+
+// The window clears the results (ClearResults) before its children go.
+SqlExecution::~SqlExecution() = default;
+
+int SqlExecution::CommandTimeLimit()
+{
+    bool ok = false;
+    const int limit = InstallationData::defaultValue(QStringLiteral("Execution"), QStringLiteral("TimeLimit"),
+                                                     QStringLiteral("0"))
+                          .trimmed()
+                          .toInt(&ok);
+    return ok && limit > 0 ? limit : 0;
+}
+
+QString SqlExecution::Seconds(std::int32_t milliseconds)
+{
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(static_cast<double>(milliseconds) * 0.001, 'g', 15);
+}
+
+void SqlExecution::Append(const QString &line)
+{
+    m_parts.messages->appendPlainText(line);
+}
+
+bool SqlExecution::HasMessageLines() const
+{
+    return !m_parts.messages->document()->isEmpty();
+}
+
+void SqlExecution::ClearResults()
+{
+    DataGridView *grid = m_parts.frame->cxGridFrameQGrid;
+    grid->beginUpdate();
+    ClearGrid(grid);
+    grid->endUpdate();
+    FDQuery1.close();
+    FDQuery1.setSql(QString());
+}
+
+void SqlExecution::SQLExecuteExecute()
+{
+    if (m_parts.editor->document()->isEmpty())
+        return;
+    DataGridView *grid = m_parts.frame->cxGridFrameQGrid;
+    grid->beginUpdate();
+    ClearGrid(grid);
+    grid->endUpdate();
+    m_parts.messages->clear();
+    m_parts.fileExport->setEnabled(false);
+    const QString statement = Trimmed(m_parts.editor->toPlainText());
+    if (!IsOpen(m_parts.resultsPanel))
+        m_parts.resultsPanel->show();
+    RaiseInTabs(m_parts.resultsPanel);
+
+    SQLExecute->setEnabled(false);
+    {
+        const Finally enable([this] {
+            m_parts.fileExport->setEnabled(m_parts.frame->ViewCount() >= 1);
+            SQLExecute->setEnabled(true);
+        });
+        m_parts.history->Add(statement);
+        FDQuery1.close();
+        FDQuery1.setConnection(DMDatabase ? &DMDatabase->FDConnection1 : nullptr);
+        FDQuery1.setSql(statement);
+        const std::int32_t t0 = ClockRead();
+        try {
+            CommandExecutor::Run(FDQuery1, CommandOptions{kWaitDialogDelayMs, CommandTimeLimit()}, m_waitDialog);
+            const std::int32_t t1 = ClockRead();
+            const QString line = QStringLiteral("Execution time: ") + Seconds(t1 - t0) + QStringLiteral(" seconds");
+            Append(line);
+            m_parts.statusText->setText(line);
+            LoadResultsGrid();
+            Q_EMIT resultsShown();
+        } catch (const DataError &e) {
+            Log().exception(e);
+            Append(e.message());
+        }
+    }
+    if (!FDQuery1.isActive() && HasMessageLines())
+        RaiseInTabs(m_parts.messagesPanel);
+}
+
+void SqlExecution::LoadResultsGrid()
+{
+    const std::int32_t t0 = ClockRead();
+    Append(QStringLiteral("Loading grid..."));
+    m_parts.frame->BuildColumns();
+    const std::int32_t t1 = ClockRead();
+    Append(QStringLiteral("Time to load grid: ") + Seconds(t1 - t0) + QStringLiteral(" seconds"));
+}

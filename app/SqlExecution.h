@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/data/Query.h"
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QPlainTextEdit;
+class QWidget;
+class SqlHistory;
+class TFrameQGrid;
+class WaitDialog;
+
+// The Execute command (F9): sends the SQL editor's text as one command on the worker thread of
+// the data-access layer, times it, shows a result set in the results grid and reports the
+// execution time, the grid's load time or the error in the Messages panel (never in a message
+// box). It owns the result query, FDQuery1, which keeps the last command and, for a result set,
+// stays open on it until the next execution or until ClearResults.
+class SqlExecution : public QObject
+{
+    Q_OBJECT
+public:
+    struct Parts
+    {
+        QWidget *window = nullptr;
+        QPlainTextEdit *editor = nullptr;
+        QPlainTextEdit *messages = nullptr;
+        SqlHistory *history = nullptr;
+        QDockWidget *resultsPanel = nullptr;
+        QDockWidget *messagesPanel = nullptr;
+        QLabel *statusText = nullptr; // the status bar's text panel
+        QAction *fileExport = nullptr;
+        TFrameQGrid *frame = nullptr;
+    };
+
+    explicit SqlExecution(const Parts &parts);
+    ~SqlExecution() override;
+
+    void SQLExecuteExecute();
+    // Closes the result query, clears its text and empties the grid.
+    void ClearResults();
+
+    // Seconds of a millisecond difference as the messages write them: general format, at most
+    // 15 significant digits, the user's decimal separator (125 -> "0.125", 1000 -> "1").
+    [[nodiscard]] static QString Seconds(std::int32_t milliseconds);
+
+    // Milliseconds a command may run before it is stopped (0: no limit), from the defaults file.
+    [[nodiscard]] static int CommandTimeLimit();
+
+    QAction *SQLExecute = nullptr;
+    Query FDQuery1;
+
+Q_SIGNALS:
+    // A result set is on show in the grid (the Results print report becomes current).
+    void resultsShown();
+
+private:
+    void LoadResultsGrid();
+    void Append(const QString &line);
+    [[nodiscard]] bool HasMessageLines() const;
+
+    Parts m_parts;
+    WaitDialog *m_waitDialog = nullptr;
+};

@@ -1,0 +1,109 @@
+#include "app/SqlHistory.h"
+
+#include <QKeyEvent>
+#include <QListWidget>
+
+namespace {
+constexpr int kStatementRole = Qt::UserRole;
+
+// A multi-line statement on one row: its lines joined by a return mark.
+QString OneLine(const QString &statement)
+{
+    QString text = statement;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char('\n'), QStringLiteral(" \u21b5 "));
+    return text;
+}
+} // namespace
+
+SqlHistory::SqlHistory(QListWidget *list, Recall recall, QObject *parent)
+    : QObject(parent)
+    , m_list(list)
+    , m_recall(std::move(recall))
+{
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setUniformItemSizes(true);
+    m_list->setTextElideMode(Qt::ElideRight);
+    m_list->installEventFilter(this);
+    connect(m_list, &QListWidget::itemClicked, this, [this] { ListBoxSQLHistoryClick(); });
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { ListBoxSQLHistoryDblClick(); });
+}
+
+bool SqlHistory::Contains(const QString &statement) const
+{
+    for (int i = 0; i < m_list->count(); ++i)
+        if (m_list->item(i)->data(kStatementRole).toString().compare(statement, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void SqlHistory::Add(const QString &statement)
+{
+    if (!Contains(statement))
+        Append(statement);
+}
+
+void SqlHistory::Append(const QString &statement)
+{
+    auto *item = new QListWidgetItem(OneLine(statement), m_list);
+    item->setData(kStatementRole, statement);
+    item->setToolTip(statement);
+}
+
+QStringList SqlHistory::Items() const
+{
+    QStringList items;
+    for (int i = 0; i < m_list->count(); ++i)
+        items << m_list->item(i)->data(kStatementRole).toString();
+    return items;
+}
+
+void SqlHistory::SetItems(const QStringList &statements)
+{
+    m_list->clear();
+    for (const QString &statement : statements)
+        Append(statement);
+}
+
+void SqlHistory::Clear()
+{
+    m_list->clear();
+}
+
+void SqlHistory::ListBoxSQLHistoryClick()
+{
+    if (const QListWidgetItem *item = m_list->currentItem())
+        m_list->setToolTip(item->data(kStatementRole).toString());
+}
+
+void SqlHistory::ListBoxSQLHistoryDblClick()
+{
+    RecallCurrent();
+}
+
+void SqlHistory::ListBoxSQLHistoryKeyUp(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        RecallCurrent();
+    if (key == Qt::Key_Delete)
+        qDeleteAll(m_list->selectedItems());
+}
+
+void SqlHistory::RecallCurrent()
+{
+    const QListWidgetItem *item = m_list->currentItem();
+    if (!item || !m_recall)
+        return;
+    m_recall(item->data(kStatementRole).toString());
+}
+
+bool SqlHistory::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyRelease) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->isAutoRepeat())
+            ListBoxSQLHistoryKeyUp(key->key());
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class QListWidget;
+
+// The History panel's list of executed statements: each distinct statement once (letter case
+// aside), in the order first executed, shown on one row each with the whole text as its hint.
+// Double-click or Enter recalls the current item into the editor through the recall function;
+// Delete removes the selected items.
+class SqlHistory : public QObject
+{
+    Q_OBJECT
+public:
+    using Recall = std::function<void(const QString &statement)>;
+
+    SqlHistory(QListWidget *list, Recall recall, QObject *parent = nullptr);
+
+    [[nodiscard]] bool Contains(const QString &statement) const;
+    // Appends the statement unless an item equals it without regard to letter case.
+    void Add(const QString &statement);
+    [[nodiscard]] QStringList Items() const;
+    void SetItems(const QStringList &statements);
+    void Clear();
+
+    void ListBoxSQLHistoryClick();
+    void ListBoxSQLHistoryDblClick();
+    // Enter recalls, Delete removes the selected items (both tested, in this order).
+    void ListBoxSQLHistoryKeyUp(int key);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void RecallCurrent();
+    void Append(const QString &statement);
+
+    QListWidget *m_list;
+    Recall m_recall;
+};

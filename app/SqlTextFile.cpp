@@ -1,0 +1,60 @@
+#include "app/SqlTextFile.h"
+
+#include "platform/Exception.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+QString DecodeSqlText(const QByteArray &bytes)
+{
+    QByteArrayView body(bytes);
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body = body.sliced(3);
+
+    // Stateless, so that a multi-byte sequence cut off at the end of the file counts as an error
+    // rather than waiting for more input; a second mark after the first one is text and is kept.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8.decode(body);
+    if (utf8.hasError())
+        text = QString::fromLatin1(body);
+
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+QByteArray EncodeSqlText(const QString &text)
+{
+    QByteArray bytes;
+    if (text.isEmpty())
+        return bytes;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    return bytes;
+}
+
+QString ReadSqlTextFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Exception(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    return DecodeSqlText(bytes);
+}
+
+void WriteSqlTextFile(const QString &path, const QString &text)
+{
+    const QByteArray bytes = EncodeSqlText(text);
+    // No direct-write fallback (the default): a folder that allows no new file fails here rather
+    // than having the old file truncated in place.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Exception(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+}

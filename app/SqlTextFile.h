@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// SQL files are plain text holding one editor line per text line, read and written whole.
+//
+// The editor's text is taken as its lines joined by '\n'. Written, every line is followed by CR LF,
+// so "a\nb" becomes "a\r\nb\r\n" and an empty text an empty file. Read, CR LF, a lone LF and a lone
+// CR all end a line, and the line end after the last line is not a line of its own: "a\r\nb\r\n",
+// "a\nb" and "a\rb\r" all read as "a\nb". (A file holding a single empty line therefore reads as
+// an empty text, which the editor cannot tell apart from no lines at all.)
+//
+// Files are written in UTF-8 without a byte order mark. Reading accepts UTF-8 with or without the
+// mark; a file that is not valid UTF-8 was written by something else, most likely in a Western
+// single-byte code page, and is read as Latin-1 so that every byte keeps a character of its own.
+
+[[nodiscard]] QString DecodeSqlText(const QByteArray &bytes);
+[[nodiscard]] QByteArray EncodeSqlText(const QString &text);
+
+// Throws Exception naming the file and giving the system's reason when the file cannot be opened
+// or read.
+[[nodiscard]] QString ReadSqlTextFile(const QString &path);
+
+// Replaces the file through a temporary file in the same folder, so that a failure leaves the old
+// file (or no file) exactly as it was, never a partly written one. Throws Exception naming the file
+// and giving the system's reason.
+void WriteSqlTextFile(const QString &path, const QString &text);

@@ -1,0 +1,277 @@
+#include "grid/FrameQGrid.h"
+
+#include "grid/GridFunctions.h"
+#include "platform/data/DataError.h"
+#include "platform/data/Query.h"
+#include "platform/data/ResultSet.h"
+#include "platform/widgets/DataGridView.h"
+#include "platform/widgets/GridHeaderView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLocale>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMinimumColumnWidth = 80;
+constexpr int kMaximumColumnWidth = 200;
+
+class OverrideCursor
+{
+public:
+    explicit OverrideCursor(Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); }
+    ~OverrideCursor() { QApplication::restoreOverrideCursor(); }
+    OverrideCursor(const OverrideCursor &) = delete;
+    OverrideCursor &operator=(const OverrideCursor &) = delete;
+};
+
+} // namespace
+
+TFrameQGrid::TFrameQGrid(QWidget *owner)
+    : QFrame(owner)
+    , cxGridFrameQGrid(new DataGridView(this))
+    , GridModeCheckBox(new QCheckBox(QStringLiteral("Grid Mode"), this))
+{
+    setObjectName(QStringLiteral("FrameQGrid"));
+    cxGridFrameQGrid->setObjectName(QStringLiteral("cxGridFrameQGrid"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(cxGridFrameQGrid);
+    GridModeCheckBox->hide(); // the main window shows its own
+
+    GridExpandAll = AddCommand("GridExpandAll", QStringLiteral("Expand All"), QStringLiteral("Expand All"));
+    GridCollapseAll = AddCommand("GridCollapseAll", QStringLiteral("Collapse All"), QStringLiteral("Collapse All"));
+    GridGridMode = AddCommand("GridGridMode", QStringLiteral("Grid Mode"), QStringLiteral("Grid Mode"));
+    GridExport = AddCommand("GridExport", QStringLiteral("Export..."), QStringLiteral("Export"));
+    GridFindPanelVisible = AddCommand("GridFindPanelVisible", QStringLiteral("Find"), QStringLiteral("Find Panel"));
+    GridFilterBoxVisible = AddCommand("GridFilterBoxVisible", QStringLiteral("Filter Box"), QStringLiteral("Filter Panel"));
+    GridCustomize = AddCommand("GridCustomize", QStringLiteral("Customize..."), QStringLiteral("Customize"));
+    GridReset = AddCommand("GridReset", QStringLiteral("Reset"), QStringLiteral("Reset"));
+    GridExport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    GridExport->setShortcutContext(Qt::WindowShortcut);
+    // The grid-mode command applies its checked state; the owner's check box sets that state first.
+    GridGridMode->setCheckable(true);
+    GridFindPanelVisible->setCheckable(true);
+    GridFilterBoxVisible->setCheckable(true);
+
+    connect(GridExpandAll, &QAction::triggered, this, &TFrameQGrid::GridExpandAllExecute);
+    connect(GridCollapseAll, &QAction::triggered, this, &TFrameQGrid::GridCollapseAllExecute);
+    connect(GridGridMode, &QAction::triggered, this, &TFrameQGrid::GridGridModeExecute);
+    connect(GridExport, &QAction::triggered, this, &TFrameQGrid::exportRequested);
+    connect(GridFindPanelVisible, &QAction::triggered, this, &TFrameQGrid::GridFindPanelVisibleExecute);
+    connect(GridFilterBoxVisible, &QAction::triggered, this, &TFrameQGrid::GridFilterBoxVisibleExecute);
+    connect(GridCustomize, &QAction::triggered, this, &TFrameQGrid::GridCustomizeExecute);
+    connect(GridReset, &QAction::triggered, this, &TFrameQGrid::GridResetExecute);
+    connect(GridModeCheckBox, &QCheckBox::toggled, this, [this](bool checked) {
+        GridGridMode->setChecked(checked);
+        GridGridModeExecute();
+    });
+
+    // Ctrl+F shows the find panel on request, where it is available.
+    auto *find = new QShortcut(QKeySequence::Find, cxGridFrameQGrid);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (!cxGridFrameQGrid->isFindPanelAvailable())
+            return;
+        GridFindPanelVisible->setChecked(true);
+        cxGridFrameQGrid->setFindPanelVisible(true);
+    });
+
+    connect(cxGridFrameQGrid, &DataGridView::groupingChanged, this, &TFrameQGrid::GroupingChanged);
+    connect(cxGridFrameQGrid, &DataGridView::notice, this, &TFrameQGrid::notice);
+    connect(cxGridFrameQGrid, &DataGridView::fetchFailed, this, &TFrameQGrid::errorOccurred);
+    connect(cxGridFrameQGrid, &DataGridView::loadProgress, this, [this](qsizetype rows) {
+        Q_EMIT notice(QStringLiteral("Loading rows... %1 (Esc cancels)").arg(QLocale().toString(static_cast<qlonglong>(rows))));
+    });
+    cxGridFrameQGrid->setGroupByBoxVisible(true);
+}
+
+TFrameQGrid::~TFrameQGrid()
+{
+    cxGridFrameQGrid->setResultSet(nullptr);
+}
+
+QAction *TFrameQGrid::AddCommand(const char *name, const QString &caption, const QString &hint)
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(QLatin1String(name));
+    action->setToolTip(hint);
+    addAction(action);
+    return action;
+}
+
+void TFrameQGrid::SetDataSource(Query *query)
+{
+    if (m_query != query)
+        cxGridFrameQGrid->setResultSet(nullptr);
+    m_query = query;
+}
+
+int TFrameQGrid::SuggestedWidth(int field) const
+{
+    const ResultSet *rows = m_query->resultSet();
+    const Field &f = rows->fields().at(field);
+    const QFontMetrics metrics = cxGridFrameQGrid->fontMetrics();
+    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    int chars = 20;
+    switch (f.type) {
+    case FieldType::Integer:
+    case FieldType::Boolean:
+        chars = 11;
+        break;
+    case FieldType::Real:
+        chars = 16;
+        break;
+    case FieldType::Date:
+        chars = 10;
+        break;
+    case FieldType::Time:
+        chars = 12;
+        break;
+    case FieldType::DateTime:
+        chars = 23;
+        break;
+    case FieldType::Text:
+    case FieldType::Blob:
+        chars = f.size > 0 ? f.size : 30;
+        break;
+    }
+    const QString caption = f.displayLabel.isEmpty() ? f.name : f.displayLabel;
+    return std::max(std::min(chars, 60) * digit + 12, metrics.horizontalAdvance(caption) + 24);
+}
+
+void TFrameQGrid::ColumnCreated(GridColumn &, const QString &)
+{
+}
+
+void TFrameQGrid::BuildColumns()
+{
+    const OverrideCursor cursor(Qt::WaitCursor);
+    struct Always
+    {
+        TFrameQGrid &frame;
+        ~Always()
+        {
+            if (!frame.m_defaultLayout)
+                frame.m_defaultLayout = Layout{frame.cxGridFrameQGrid->columns(), frame.cxGridFrameQGrid->shownOrder()};
+        }
+    } always{*this};
+
+    DataGridView *grid = cxGridFrameQGrid;
+    const bool gridMode = GridGridMode->isChecked();
+    ResultSet *rows = m_query && m_query->isActive() ? m_query->resultSet() : nullptr;
+    grid->beginUpdate();
+    try {
+        grid->removeAllColumns();
+        if (rows) {
+            grid->setResultSet(rows);
+            const QList<Field> &fields = rows->fields();
+            for (int i = 0; i < fields.size(); ++i) {
+                if (!fields[i].visible)
+                    continue;
+                GridColumn column;
+                column.name = ViewName() + QStringLiteral("Column") + QString::number(i);
+                column.fieldName = fields[i].name;
+                column.caption = fields[i].displayLabel.isEmpty() ? fields[i].name : fields[i].displayLabel;
+                column.width = SuggestedWidth(i);
+                ColumnCreated(column, fields[i].name);
+                column.minWidth = kMinimumColumnWidth;
+                column.width = std::clamp(column.width, kMinimumColumnWidth, kMaximumColumnWidth);
+                grid->addColumn(column);
+                if (i == 0 && !gridMode)
+                    AddCountSummary(grid, column.name, fields[i].name);
+            }
+        }
+    } catch (...) {
+        grid->endUpdate();
+        throw;
+    }
+    grid->endUpdate();
+    grid->setFindPanelAvailable(!gridMode);
+
+    if (rows && !gridMode && !rows->allFetched() && !grid->loadAllRows(QStringLiteral("into the grid"))) {
+        const QLocale locale;
+        throw DataError(QStringLiteral("Loading the grid was cancelled after %1 rows; the grid shows the rows loaded so far.")
+                            .arg(locale.toString(static_cast<qlonglong>(rows->rowCount()))),
+                        QString(), 0, DataError::Kind::Cancelled);
+    }
+}
+
+void TFrameQGrid::GridGridModeExecute()
+{
+    const OverrideCursor cursor(Qt::BusyCursor);
+    DataGridView *grid = cxGridFrameQGrid;
+    const bool gridMode = GridGridMode->isChecked();
+    if (!gridMode && grid->resultSet() && !grid->resultSet()->allFetched()
+        && !grid->loadAllRows(QStringLiteral("into the grid"))) {
+        // The user stopped the load: the grid stays in grid mode.
+        GridGridMode->setChecked(true);
+    }
+    {
+        const QSignalBlocker block(GridModeCheckBox);
+        GridModeCheckBox->setChecked(GridGridMode->isChecked());
+    }
+    grid->setFindPanelAvailable(!GridGridMode->isChecked());
+    GridFindPanelVisible->setChecked(false);
+    grid->setFindPanelVisible(false);
+}
+
+void TFrameQGrid::GroupingChanged()
+{
+    const bool grouped = cxGridFrameQGrid->isGrouped();
+    if (grouped && GridGridMode->isChecked())
+        GridGridModeExecute();
+    GridGridMode->setEnabled(!grouped);
+}
+
+void TFrameQGrid::GridExpandAllExecute()
+{
+    cxGridFrameQGrid->expandAll();
+}
+
+void TFrameQGrid::GridCollapseAllExecute()
+{
+    cxGridFrameQGrid->collapseAll();
+}
+
+void TFrameQGrid::GridFindPanelVisibleExecute()
+{
+    cxGridFrameQGrid->setFindPanelVisible(GridFindPanelVisible->isChecked());
+    GridFindPanelVisible->setChecked(cxGridFrameQGrid->isFindPanelVisible());
+}
+
+void TFrameQGrid::GridFilterBoxVisibleExecute()
+{
+    // The action toggled its own checked state before this runs.
+    const bool visible = GridFilterBoxVisible->isChecked();
+    if (!visible)
+        cxGridFrameQGrid->clearFilter();
+    cxGridFrameQGrid->setFilterBoxVisible(visible);
+    cxGridFrameQGrid->setFilterRowVisible(visible);
+    cxGridFrameQGrid->setFilterOperatorsEnabled(visible);
+}
+
+void TFrameQGrid::GridCustomizeExecute()
+{
+    cxGridFrameQGrid->showCustomizationForm();
+}
+
+void TFrameQGrid::GridResetExecute()
+{
+    if (!m_defaultLayout)
+        return;
+    DataGridView *grid = cxGridFrameQGrid;
+    grid->beginUpdate();
+    for (int i = 0; i < grid->columnCount(); ++i) {
+        const QString name = grid->columns().at(i).name;
+        for (const GridColumn &column : m_defaultLayout->columns)
+            if (column.name == name)
+                grid->setColumn(i, column);
+    }
+    grid->endUpdate();
+    grid->setShownOrder(m_defaultLayout->order);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/widgets/GridColumn.h"
+
+#include <QFrame>
+#include <QStringList>
+
+#include <optional>
+
+class DataGridView;
+class QAction;
+class QCheckBox;
+class Query;
+
+// The results grid frame: one data grid over the result set of a query, with the commands the
+// owner places (expand and collapse all group rows, grid mode, export) and those it may place (find
+// panel, filter box, column customisation, reset). The owner binds its query with SetDataSource,
+// clears the grid (ClearGrid) before the query changes and calls BuildColumns once a result set is
+// open.
+//
+// Grid mode (the default) shows the result through a moving window: rows are fetched as the user
+// scrolls. With grid mode off, BuildColumns loads every row of the result into the grid.
+class TFrameQGrid : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TFrameQGrid(QWidget *owner = nullptr);
+    ~TFrameQGrid() override;
+
+    // The query whose result the grid shows; not owned. The owner clears the grid before the
+    // query closes or goes.
+    void SetDataSource(Query *query);
+    [[nodiscard]] Query *DataSource() const { return m_query; }
+
+    // Rebuilds the columns from the fields of the query's open result set (nothing when it is not
+    // open) and binds the grid to it; with grid mode off, loads every row first. Throws DataError
+    // when fetching fails, or of kind Cancelled when the user stops a long load with Esc (the grid
+    // then shows the rows that came).
+    void BuildColumns();
+
+    // The number of views of the grid control: always one, a table view.
+    [[nodiscard]] int ViewCount() const { return 1; }
+    [[nodiscard]] static QString ViewName() { return QStringLiteral("cxGridFrameQGridDBTableView1"); }
+    [[nodiscard]] bool HasDefaultLayout() const { return m_defaultLayout.has_value(); }
+
+    void GridGridModeExecute();
+    void GridExpandAllExecute();
+    void GridCollapseAllExecute();
+    void GridFindPanelVisibleExecute();
+    void GridFilterBoxVisibleExecute();
+    void GridCustomizeExecute();
+    void GridResetExecute();
+
+    DataGridView *cxGridFrameQGrid = nullptr;
+    // The grid-mode check box the frame offers; an owner may show its own instead (it sets the
+    // state of GridGridMode, then triggers it).
+    QCheckBox *GridModeCheckBox = nullptr;
+
+    QAction *GridExpandAll = nullptr;
+    QAction *GridCollapseAll = nullptr;
+    QAction *GridGridMode = nullptr;
+    QAction *GridExport = nullptr;
+    QAction *GridFindPanelVisible = nullptr;
+    QAction *GridFilterBoxVisible = nullptr;
+    QAction *GridCustomize = nullptr;
+    QAction *GridReset = nullptr;
+
+Q_SIGNALS:
+    // A passing message for the owner's status bar ("" when it is over), and load progress.
+    void notice(const QString &text);
+    // Fetching rows for the grid failed after the result had opened.
+    void errorOccurred(const QString &message);
+    void exportRequested();
+
+protected:
+    // Called for every column BuildColumns creates, before widths are settled; a derived frame
+    // adjusts its columns here.
+    virtual void ColumnCreated(GridColumn &column, const QString &fieldName);
+
+private:
+    struct Layout
+    {
+        QList<GridColumn> columns;
+        QStringList order;
+    };
+    void GroupingChanged();
+    [[nodiscard]] int SuggestedWidth(int field) const;
+    QAction *AddCommand(const char *name, const QString &caption, const QString &hint);
+
+    Query *m_query = nullptr;
+    std::optional<Layout> m_defaultLayout;
+};

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "platform/widgets/GridColumn.h"
+#include "platform/widgets/GridFilter.h"
+
+#include <QAbstractItemModel>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ResultSet;
+
+// The rows of a result set as a data grid shows them: its columns, filtered by the grid's filter
+// and find text, sorted, and grouped into expandable group rows (a tree: group rows hold further
+// group rows or the data rows). Without any of these the model is a flat list that costs nothing
+// per row, and while the result still has rows to fetch, the view fetches them in blocks as it
+// scrolls (canFetchMore/fetchMore): the grid's moving window. Sorting, grouping, filtering and
+// finding need every row: the model loads the rest first through the row loader (which may show
+// progress and let the user cancel) and reports why through loadingAllRows().
+//
+// The model never owns the result set: its owner calls setResultSet(nullptr) before it goes.
+// Read-only.
+class DataGridModel : public QAbstractItemModel
+{
+    Q_OBJECT
+public:
+    enum Role {
+        GroupRowRole = Qt::UserRole + 1, // bool: the index is a group row
+        GroupLevelRole,                  // int: its grouping level, from 0
+        GroupCountRole,                  // qint64: data rows under the group row
+        ResultRowRole,                   // qint64: the data row's row in the result set, -1 for groups
+        NullRole,                        // bool: the cell is null
+    };
+    struct SortKey
+    {
+        QString columnName;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        bool operator==(const SortKey &) const = default;
+    };
+    // Loads every remaining row of the result; reason says why ("to sort", ...). Returns false
+    // when the user cancelled. May throw what ResultSet::fetchAll throws.
+    using RowLoader = std::function<bool(const QString &reason)>;
+
+    explicit DataGridModel(QObject *parent = nullptr);
+    ~DataGridModel() override;
+
+    void setResultSet(ResultSet *rows);
+    [[nodiscard]] ResultSet *resultSet() const { return m_rows; }
+
+    void setColumns(const QList<GridColumn> &columns);
+    [[nodiscard]] const QList<GridColumn> &columns() const { return m_columns; }
+    [[nodiscard]] int columnIndex(const QString &columnName) const;
+    // The result field a column shows, -1 when the result has no such field (or no result).
+    [[nodiscard]] int fieldOf(int column) const;
+
+    void setRowLoader(RowLoader loader) { m_loader = std::move(loader); }
+
+    // Each of these rearranges the rows; they return false (and change nothing) when the rows they
+    // need could not all be loaded because the user cancelled.
+    bool setSortKeys(const QList<SortKey> &keys);
+    [[nodiscard]] const QList<SortKey> &sortKeys() const { return m_sortKeys; }
+    // Levels from the outermost; a level of several columns groups by their values together.
+    bool setGrouping(const QList<QStringList> &levels);
+    [[nodiscard]] const QList<QStringList> &grouping() const { return m_grouping; }
+    bool setFilter(const GridFilter &filter);
+    [[nodiscard]] const GridFilter &filter() const { return m_filter; }
+    // Rows with the text in any visible column, without regard to letter case; empty for all.
+    bool setFindText(const QString &text);
+    [[nodiscard]] const QString &findText() const { return m_findText; }
+    // Drops sorting, grouping, filter and find text at once.
+    void clearArrangement();
+
+    // Loads every row now (reason as for the loader); false when cancelled.
+    bool loadAllRows(const QString &reason);
+    // Whether rows are still to come from the result set.
+    [[nodiscard]] bool hasMoreRows() const;
+
+    [[nodiscard]] bool isGroupRow(const QModelIndex &index) const;
+    [[nodiscard]] qsizetype resultRow(const QModelIndex &index) const;
+    // A data row's position among the shown rows (0-based), -1 for a group row.
+    [[nodiscard]] qsizetype shownPosition(const QModelIndex &index) const;
+    // The data rows the grid shows (filtered), in the grid's order, whatever the grouping.
+    [[nodiscard]] qsizetype shownRowCount() const;
+    void forEachShownRow(const std::function<void(qsizetype)> &visit) const;
+    // The data rows under a group row (or all shown rows for an invalid index).
+    void forEachRowUnder(const QModelIndex &index, const std::function<void(qsizetype)> &visit) const;
+    // A cell as text, as the grid shows it (null as empty).
+    [[nodiscard]] QString cellText(qsizetype resultRow, int column) const;
+
+    [[nodiscard]] QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QModelIndex parent(const QModelIndex &child) const override;
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] bool hasChildren(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex &index) const override;
+    [[nodiscard]] bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+    // Rows per fetch of the moving window.
+    static constexpr qsizetype kFetchBlock = 1024;
+
+Q_SIGNALS:
+    // Fetching more rows for the view failed; the view shows what came so far.
+    void fetchFailed(const QString &message);
+    // The rows were rearranged, filtered or extended; summaries need computing again.
+    void rowsChanged();
+    // The model is about to load every remaining row, and why.
+    void loadingAllRows(const QString &reason);
+
+private:
+    struct Node;
+    [[nodiscard]] bool needsAllRows(const QList<SortKey> &keys, const QList<QStringList> &grouping,
+                                    const GridFilter &filter, const QString &findText) const;
+    bool ensureAllRows(const QString &reason);
+    void rebuild();
+    void bindFields();
+    void buildGroups(Node &node, int level);
+    [[nodiscard]] bool sameGroup(int level, qsizetype a, qsizetype b) const;
+    [[nodiscard]] bool matchesFind(qsizetype row) const;
+    [[nodiscard]] Node *container(const QModelIndex &index) const;
+    [[nodiscard]] Node *groupNode(const QModelIndex &index) const;
+    [[nodiscard]] qsizetype orderAt(qsizetype position) const;
+    [[nodiscard]] QString groupText(const Node &node) const;
+
+    ResultSet *m_rows = nullptr;
+    QList<GridColumn> m_columns;
+    QList<int> m_fields; // per column
+    QList<SortKey> m_sortKeys;
+    QList<QStringList> m_grouping;
+    QList<QList<int>> m_groupFields; // per level, the fields
+    GridFilter m_filter;
+    QString m_findText;
+    RowLoader m_loader;
+
+    std::unique_ptr<Node> m_root;
+    bool m_identity = true;          // no filter, sort or groups: row i is result row i
+    std::vector<qint32> m_order;     // otherwise the result rows in the grid's order
+    qsizetype m_loadedRows = 0;      // result rows the model has announced
+    bool m_fetchFailed = false;
+    bool m_loading = false;
+};

@@ -1,0 +1,296 @@
+#include "platform/widgets/GridHeaderView.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionHeader>
+#include <QToolButton>
+
+const QString GridHeaderView::kColumnMimeType = QStringLiteral("application/x-quillon-grid-column");
+
+namespace {
+constexpr int kEdgeGrip = 5; // pixels at a section's edge that resize rather than drag
+}
+
+GridHeaderView::GridHeaderView(QWidget *parent)
+    : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(true);
+    setSectionsMovable(false); // moving is done by our own drag, which can also leave the header
+    setHighlightSections(false);
+    setAcceptDrops(true);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setTextElideMode(Qt::ElideRight);
+    setStretchLastSection(false);
+    connect(this, &QHeaderView::sectionResized, this, [this] { placeFilterCells(); });
+    connect(this, &QHeaderView::sectionMoved, this, [this] { placeFilterCells(); });
+    connect(this, &QHeaderView::sectionCountChanged, this, [this] { syncFilterCells(); });
+    connect(this, &QHeaderView::geometriesChanged, this, [this] { placeFilterCells(); });
+}
+
+void GridHeaderView::setSortMarks(const QHash<int, Qt::SortOrder> &marks)
+{
+    m_sortMarks = marks;
+    viewport()->update();
+}
+
+int GridHeaderView::captionHeight() const
+{
+    return QHeaderView::sizeHint().height();
+}
+
+QSize GridHeaderView::sizeHint() const
+{
+    QSize size = QHeaderView::sizeHint();
+    if (m_filterRowVisible)
+        size.setHeight(size.height() + fontMetrics().height() + 10);
+    return size;
+}
+
+void GridHeaderView::setFilterRowVisible(bool visible)
+{
+    if (m_filterRowVisible == visible)
+        return;
+    m_filterRowVisible = visible;
+    syncFilterCells();
+    updateGeometry();
+    Q_EMIT geometriesChanged(); // the view lays out its header again
+    viewport()->update();
+}
+
+void GridHeaderView::setFilterOperatorsEnabled(bool enabled)
+{
+    m_operatorsEnabled = enabled;
+    for (const FilterCell &cell : m_cells)
+        if (cell.operatorButton)
+            cell.operatorButton->setEnabled(enabled);
+}
+
+QLineEdit *GridHeaderView::filterEditor(int logical) const
+{
+    return logical >= 0 && logical < m_cells.size() ? m_cells[logical].editor : nullptr;
+}
+
+void GridHeaderView::showFilter(const GridFilter &filter, const QList<QString> &columnNames)
+{
+    syncFilterCells();
+    for (int logical = 0; logical < m_cells.size(); ++logical) {
+        FilterCell &cell = m_cells[logical];
+        const GridFilter::Condition *condition =
+            logical < columnNames.size() ? filter.condition(columnNames[logical]) : nullptr;
+        const QSignalBlocker block(cell.editor);
+        cell.editor->setText(condition ? condition->value : QString());
+        cell.op = condition ? condition->op : FilterOperator::Contains;
+        cell.operatorButton->setText(GridFilter::operatorSymbol(cell.op));
+        cell.operatorButton->setToolTip(GridFilter::operatorName(cell.op));
+    }
+}
+
+void GridHeaderView::syncFilterCells()
+{
+    while (m_cells.size() > count()) {
+        FilterCell cell = m_cells.takeLast();
+        delete cell.editor;
+        delete cell.operatorButton;
+    }
+    while (m_cells.size() < count()) {
+        const int logical = static_cast<int>(m_cells.size());
+        FilterCell cell;
+        cell.editor = new QLineEdit(viewport());
+        cell.editor->setObjectName(QStringLiteral("FilterRowEditor%1").arg(logical));
+        cell.editor->setFrame(false);
+        cell.editor->setPlaceholderText(QStringLiteral("Filter"));
+        cell.editor->setClearButtonEnabled(true);
+        cell.operatorButton = new QToolButton(viewport());
+        cell.operatorButton->setAutoRaise(true);
+        cell.operatorButton->setEnabled(m_operatorsEnabled);
+        cell.operatorButton->setText(GridFilter::operatorSymbol(cell.op));
+        cell.operatorButton->setToolTip(GridFilter::operatorName(cell.op));
+        connect(cell.editor, &QLineEdit::textEdited, this, [this, logical](const QString &text) {
+            Q_EMIT filterEdited(logical, m_cells[logical].op, text);
+        });
+        connect(cell.operatorButton, &QToolButton::clicked, this, [this, logical] { chooseOperator(logical); });
+        m_cells.append(cell);
+    }
+    placeFilterCells();
+}
+
+void GridHeaderView::placeFilterCells()
+{
+    const int top = captionHeight();
+    const int height = std::max(0, viewport()->height() - top);
+    for (int logical = 0; logical < m_cells.size(); ++logical) {
+        const FilterCell &cell = m_cells[logical];
+        const bool shown = m_filterRowVisible && !isSectionHidden(logical) && sectionSize(logical) > 0;
+        cell.editor->setVisible(shown);
+        cell.operatorButton->setVisible(shown);
+        if (!shown)
+            continue;
+        const int x = sectionViewportPosition(logical);
+        const int width = sectionSize(logical);
+        const int button = std::min(height + 6, width / 3);
+        cell.operatorButton->setGeometry(x + 1, top + 1, button, height - 2);
+        cell.editor->setGeometry(x + 1 + button, top + 1, std::max(0, width - button - 3), height - 2);
+    }
+}
+
+void GridHeaderView::chooseOperator(int logical)
+{
+    QMenu menu(this);
+    for (const FilterOperator op : GridFilter::allOperators()) {
+        QAction *action = menu.addAction(GridFilter::operatorName(op));
+        action->setCheckable(true);
+        action->setChecked(op == m_cells[logical].op);
+        action->setData(static_cast<int>(op));
+    }
+    QToolButton *button = m_cells[logical].operatorButton;
+    const QAction *chosen = menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+    if (!chosen)
+        return;
+    FilterCell &cell = m_cells[logical];
+    cell.op = static_cast<FilterOperator>(chosen->data().toInt());
+    cell.operatorButton->setText(GridFilter::operatorSymbol(cell.op));
+    cell.operatorButton->setToolTip(GridFilter::operatorName(cell.op));
+    if (!cell.editor->text().isEmpty() || !GridFilter::needsValue(cell.op))
+        Q_EMIT filterEdited(logical, cell.op, cell.editor->text());
+}
+
+void GridHeaderView::resizeEvent(QResizeEvent *event)
+{
+    QHeaderView::resizeEvent(event);
+    placeFilterCells();
+}
+
+void GridHeaderView::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    QRect caption = rect;
+    if (m_filterRowVisible) {
+        caption.setHeight(captionHeight());
+        painter->fillRect(QRect(rect.left(), caption.bottom() + 1, rect.width(), rect.height() - caption.height()),
+                          palette().base());
+    }
+    QHeaderView::paintSection(painter, caption, logicalIndex);
+    const auto mark = m_sortMarks.constFind(logicalIndex);
+    if (mark == m_sortMarks.constEnd())
+        return;
+    // A small triangle at the right end of the caption: up for ascending, down for descending.
+    const int size = 7;
+    const QPointF centre(caption.right() - size - 2, caption.center().y() + 0.5);
+    QPainterPath triangle;
+    if (*mark == Qt::AscendingOrder) {
+        triangle.moveTo(centre.x() - size / 2.0, centre.y() + size / 4.0);
+        triangle.lineTo(centre.x() + size / 2.0, centre.y() + size / 4.0);
+        triangle.lineTo(centre.x(), centre.y() - size / 2.0);
+    } else {
+        triangle.moveTo(centre.x() - size / 2.0, centre.y() - size / 4.0);
+        triangle.lineTo(centre.x() + size / 2.0, centre.y() - size / 4.0);
+        triangle.lineTo(centre.x(), centre.y() + size / 2.0);
+    }
+    triangle.closeSubpath();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillPath(triangle, palette().color(QPalette::ButtonText));
+    painter->restore();
+}
+
+bool GridHeaderView::nearSectionEdge(const QPoint &pos) const
+{
+    const int logical = logicalIndexAt(pos);
+    if (logical < 0)
+        return false;
+    const int left = sectionViewportPosition(logical);
+    const int right = left + sectionSize(logical);
+    return pos.x() - left < kEdgeGrip || right - pos.x() < kEdgeGrip;
+}
+
+void GridHeaderView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressedSection = -1;
+    m_dragging = false;
+    if (event->button() == Qt::LeftButton && event->position().y() < captionHeight()
+        && !nearSectionEdge(event->position().toPoint())) {
+        m_pressedSection = logicalIndexAt(event->position().toPoint());
+        m_pressPos = event->position().toPoint();
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+void GridHeaderView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressedSection >= 0 && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        const int section = m_pressedSection;
+        m_pressedSection = -1;
+        m_dragging = true;
+        auto *mime = new QMimeData;
+        mime->setData(kColumnMimeType, QByteArray::number(section));
+        mime->setText(model() ? model()->headerData(section, Qt::Horizontal).toString() : QString());
+        QDrag drag(this);
+        drag.setMimeData(mime);
+        const QRect area(sectionViewportPosition(section), 0, sectionSize(section), captionHeight());
+        drag.setPixmap(viewport()->grab(area));
+        drag.setHotSpot(m_pressPos - area.topLeft());
+        drag.exec(Qt::MoveAction);
+        return;
+    }
+    QHeaderView::mouseMoveEvent(event);
+}
+
+void GridHeaderView::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressedSection = -1;
+    if (m_dragging) {
+        m_dragging = false;
+        event->accept();
+        return;
+    }
+    QHeaderView::mouseReleaseEvent(event);
+}
+
+void GridHeaderView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasFormat(kColumnMimeType))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void GridHeaderView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasFormat(kColumnMimeType))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void GridHeaderView::dropEvent(QDropEvent *event)
+{
+    if (!event->mimeData()->hasFormat(kColumnMimeType)) {
+        event->ignore();
+        return;
+    }
+    bool ok = false;
+    const int logical = event->mimeData()->data(kColumnMimeType).toInt(&ok);
+    if (!ok || logical < 0 || logical >= count()) {
+        event->ignore();
+        return;
+    }
+    // The drop goes before the section under the pointer, or after it past its middle.
+    const QPoint pos = event->position().toPoint();
+    int visual = visualIndexAt(pos.x());
+    if (visual < 0) {
+        visual = count();
+    } else {
+        const int target = logicalIndex(visual);
+        if (pos.x() > sectionViewportPosition(target) + sectionSize(target) / 2)
+            ++visual;
+    }
+    event->acceptProposedAction();
+    Q_EMIT columnDropped(logical, visual);
+}

@@ -1,0 +1,80 @@
+#include "platform/widgets/GridNavigator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+QToolButton *NavigatorButton(QWidget *parent, const char *name, QStyle::StandardPixmap icon, const QString &hint)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setToolTip(hint);
+    button->setAutoRaise(true);
+    return button;
+}
+} // namespace
+
+GridNavigator::GridNavigator(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 1, 2, 1);
+    layout->setSpacing(1);
+    First = NavigatorButton(this, "NavigatorFirst", QStyle::SP_MediaSkipBackward, QStringLiteral("First record"));
+    Prior = NavigatorButton(this, "NavigatorPrior", QStyle::SP_MediaSeekBackward, QStringLiteral("Prior record"));
+    Next = NavigatorButton(this, "NavigatorNext", QStyle::SP_MediaSeekForward, QStringLiteral("Next record"));
+    Last = NavigatorButton(this, "NavigatorLast", QStyle::SP_MediaSkipForward, QStringLiteral("Last record"));
+    m_info = new QLabel(this);
+    m_info->setObjectName(QStringLiteral("NavigatorInfo"));
+    m_info->setMinimumWidth(160);
+    m_info->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(First);
+    layout->addWidget(Prior);
+    layout->addWidget(m_info);
+    layout->addWidget(Next);
+    layout->addWidget(Last);
+    layout->addStretch(1);
+    connect(First, &QToolButton::clicked, this, &GridNavigator::firstRequested);
+    connect(Prior, &QToolButton::clicked, this, &GridNavigator::priorRequested);
+    connect(Next, &QToolButton::clicked, this, &GridNavigator::nextRequested);
+    connect(Last, &QToolButton::clicked, this, &GridNavigator::lastRequested);
+    setPosition(0, 0, false);
+}
+
+void GridNavigator::setPosition(qsizetype record, qsizetype total, bool more)
+{
+    const QLocale locale;
+    m_position = QStringLiteral("Record %1 of %2%3")
+                     .arg(record > 0 ? locale.toString(static_cast<qlonglong>(record)) : QStringLiteral("-"),
+                          locale.toString(static_cast<qlonglong>(total)), more ? QStringLiteral("+") : QString());
+    First->setEnabled(record > 1);
+    Prior->setEnabled(record > 1);
+    Next->setEnabled(record < total || more);
+    Last->setEnabled(record < total || more);
+    showText();
+}
+
+void GridNavigator::setNotice(const QString &notice)
+{
+    m_notice = notice;
+    showText();
+}
+
+void GridNavigator::setInfoPanelVisible(bool visible)
+{
+    m_info->setVisible(visible);
+}
+
+QString GridNavigator::infoText() const
+{
+    return m_info->text();
+}
+
+void GridNavigator::showText()
+{
+    m_info->setText(m_notice.isEmpty() ? m_position : m_notice);
+}

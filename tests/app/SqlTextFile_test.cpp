@@ -1,0 +1,98 @@
+#include "app/SqlTextFile.h"
+#include "platform/Exception.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+struct DecodeCase
+{
+    const char *name;
+    QByteArray bytes;
+    QString text;
+};
+
+class SqlTextDecoding : public testing::TestWithParam<DecodeCase>
+{
+};
+
+TEST_P(SqlTextDecoding, gives_the_editor_text)
+{
+    EXPECT_EQ(DecodeSqlText(GetParam().bytes), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SqlFiles, SqlTextDecoding,
+    testing::Values(
+        DecodeCase{"crlf", "select 1\r\nfrom t\r\n", "select 1\nfrom t"},
+        DecodeCase{"lf", "select 1\nfrom t\n", "select 1\nfrom t"},
+        DecodeCase{"cr", "select 1\rfrom t\r", "select 1\nfrom t"},
+        DecodeCase{"mixed_and_blank_lines", "a\r\n\rb\n\r\nc", "a\n\nb\n\nc"},
+        // only the end of the last line goes; an empty last line before it stays
+        DecodeCase{"trailing_empty_line", "a\r\n\r\n", "a\n"}, DecodeCase{"empty", "", ""},
+        DecodeCase{"utf8", "select '\xC3\xA4\xE2\x82\xAC'\r\n",
+                   QString::fromUtf8("select '\xC3\xA4\xE2\x82\xAC'")},
+        DecodeCase{"utf8_bom_dropped", "\xEF\xBB\xBFselect 1\r\n", "select 1"},
+        DecodeCase{"latin1_fallback", "select '\xE4\xFC'\r\n", QString::fromLatin1("select '\xE4\xFC'")},
+        // a sequence cut off at the very end is no UTF-8 either
+        DecodeCase{"utf8_cut_off_at_the_end", "select '\xC3", QString::fromLatin1("select '\xC3")},
+        DecodeCase{"bom_then_latin1", "\xEF\xBB\xBF\xE4", QString::fromLatin1("\xE4")}),
+    [](const testing::TestParamInfo<DecodeCase> &param) { return std::string(param.param.name); });
+
+class SqlTextFiles : public IsolatedTest
+{
+protected:
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
+    template <typename F> static QString errorOf(F &&f)
+    {
+        try {
+            f();
+        } catch (const Exception &e) {
+            return e.message();
+        }
+        return QStringLiteral("<no exception>");
+    }
+};
+
+TEST_F(SqlTextFiles, writing_ends_every_line_with_crlf_in_utf8_and_replaces_the_whole_file)
+{
+    const QString path = home() + "/q.sql";
+    WriteSqlTextFile(path, QString::fromUtf8("select '\xC3\xA4'\n\nfrom t\n"));
+    EXPECT_EQ(bytesOf(path), "select '\xC3\xA4'\r\n\r\nfrom t\r\n\r\n");
+    EXPECT_EQ(ReadSqlTextFile(path), QString::fromUtf8("select '\xC3\xA4'\n\nfrom t\n"));
+
+    WriteSqlTextFile(path, "x");
+    EXPECT_EQ(bytesOf(path), "x\r\n");
+    WriteSqlTextFile(path, "");
+    EXPECT_EQ(bytesOf(path), "");
+}
+
+TEST_F(SqlTextFiles, failures_name_the_file_and_give_the_systems_reason)
+{
+    const QString missingFolder = home() + "/gone/q.sql";
+    QString message = errorOf([&] { WriteSqlTextFile(missingFolder, "x"); });
+    EXPECT_TRUE(message.contains(missingFolder)) << message.toStdString();
+    EXPECT_TRUE(message.contains("No such file or directory")) << message.toStdString();
+
+    message = errorOf([&] { (void)ReadSqlTextFile(missingFolder); });
+    EXPECT_TRUE(message.contains(missingFolder)) << message.toStdString();
+    EXPECT_TRUE(message.contains("No such file or directory")) << message.toStdString();
+
+    // A folder where the file should be: neither read nor replaced.
+    const QString folder = home() + "/folder.sql";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    message = errorOf([&] { WriteSqlTextFile(folder, "x"); });
+    EXPECT_TRUE(message.contains(folder)) << message.toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    message = errorOf([&] { (void)ReadSqlTextFile(folder); });
+    EXPECT_TRUE(message.contains(folder)) << message.toStdString();
+}
+
+} // namespace
