@@ -419,6 +419,8 @@ void TISql::CreateWorkbench()
         MemoErrorMessages->appendPlainText(message);
     });
     connect(FrameQGrid, &TFrameQGrid::exportRequested, FileExport, &QAction::trigger);
+    // The Disconnect command follows the module's, however the connection opened or closed.
+    connect(m_database.get(), &TDMDatabase::CommandsChanged, this, &TISql::FollowDisconnectCommand);
     // Disconnecting closes the result, so the grid lets go of it first.
     connect(m_database.get(), &TDMDatabase::Disconnecting, this, [this] { Execution->ClearResults(); });
 }

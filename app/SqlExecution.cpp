@@ -109,7 +109,7 @@ int SqlExecution::CommandTimeLimit()
 
 QString SqlExecution::Seconds(std::int32_t milliseconds)
 {
-    QLocale locale = QLocale::system();
+    QLocale locale; // the user's, unless the program set another default
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(static_cast<double>(milliseconds) * 0.001, 'g', 15);
 }

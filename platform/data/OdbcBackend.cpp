@@ -36,6 +36,27 @@ struct OdbcBackend::Session
             throw DataError(QStringLiteral("The connection to the data source is closed."));
     }
 
+    // Switches the driver's autocommit; throws when it cannot be switched off.
+    void setAutocommit(bool on)
+    {
+        if (!manualCommit || autocommitOn == on)
+            return;
+        const SQLRETURN result =
+            SQLSetConnectAttr(connection.get(), SQL_ATTR_AUTOCOMMIT,
+                              reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
+        if (!SQL_SUCCEEDED(result)) {
+            if (!on)
+                fail(SQL_HANDLE_DBC, connection.get(), "SQLSetConnectAttr", result);
+            // Staying in manual-commit mode is always safe.
+            Log().note(QStringLiteral("ODBC: autocommit stays off: %1")
+                           .arg(MakeOdbcError(ReadOdbcDiagnostics(SQL_HANDLE_DBC, connection.get()),
+                                              "SQLSetConnectAttr", result)
+                                    .message()));
+            return;
+        }
+        autocommitOn = on;
+    }
+
     // True only when the driver says so; a driver without the attribute is taken to be alive.
     [[nodiscard]] bool connectionDead() const;
     [[nodiscard]] DataError::Kind classify(const QList<OdbcDiagnostic> &records, bool cancelRequested) const;
@@ -46,6 +67,10 @@ struct OdbcBackend::Session
     OdbcEnvironmentHandle environment;
     OdbcConnectionHandle connection;
     bool manualCommit = true; // false when the driver refused to turn autocommit off
+    // Autocommit stays on while nothing has changed: some drivers (the SQLite ODBC driver among
+    // them) read a whole result at execute when autocommit is off, instead of row by row. It goes
+    // off right before the first statement that changes data and back on once the transaction ends.
+    bool autocommitOn = false;
     std::atomic<bool> inTransaction = false;
     std::atomic<int> timeoutSeconds = 0;
 
@@ -180,6 +205,8 @@ public:
         applyTimeout();
         m_rowsAffected = -1;
 
+        if (m_kind == StatementKind::Change || m_kind == StatementKind::Begin)
+            m_session->setAutocommit(false);
         const RunningCall call(*m_session, handle());
         SQLRETURN result = SQLExecute(handle());
         if (result != SQL_NO_DATA && !SQL_SUCCEEDED(result))
@@ -265,6 +292,7 @@ private:
         case StatementKind::Commit:
         case StatementKind::Rollback:
             m_session->inTransaction = false;
+            m_session->setAutocommit(true);
             break;
         case StatementKind::Read:
             break;
@@ -785,9 +813,15 @@ void OdbcBackend::open(const ConnectionParameters &parameters)
                             result);
 
     bool manualCommit = true;
+    bool autocommitOn = false;
     result = SQLSetConnectAttr(connection.get(), SQL_ATTR_AUTOCOMMIT,
                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
-    if (!SQL_SUCCEEDED(result)) {
+    if (SQL_SUCCEEDED(result)) {
+        // It can go off: back on until something changes (see Session::autocommitOn).
+        result = SQLSetConnectAttr(connection.get(), SQL_ATTR_AUTOCOMMIT,
+                                   reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+        autocommitOn = SQL_SUCCEEDED(result);
+    } else {
         // A driver without transactions still reads and writes; each statement then commits itself.
         manualCommit = false;
         Log().note(QStringLiteral("ODBC: the driver keeps autocommit on: %1")
@@ -800,6 +834,7 @@ void OdbcBackend::open(const ConnectionParameters &parameters)
     m_session->environment = std::move(environment);
     m_session->connection = std::move(connection);
     m_session->manualCommit = manualCommit;
+    m_session->autocommitOn = autocommitOn;
     m_session->inTransaction = false;
 }
 
@@ -899,4 +934,5 @@ void OdbcBackend::endTransaction(bool commit)
     if (!SQL_SUCCEEDED(result))
         m_session->fail(SQL_HANDLE_DBC, m_session->connection.get(), "SQLEndTran", result);
     m_session->inTransaction = false;
+    m_session->setAutocommit(true);
 }
