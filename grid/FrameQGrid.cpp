@@ -60,7 +60,11 @@ TFrameQGrid::TFrameQGrid(QWidget *owner)
 
     connect(GridExpandAll, &QAction::triggered, this, &TFrameQGrid::GridExpandAllExecute);
     connect(GridCollapseAll, &QAction::triggered, this, &TFrameQGrid::GridCollapseAllExecute);
-    connect(GridGridMode, &QAction::triggered, this, &TFrameQGrid::GridGridModeExecute);
+    connect(GridGridMode, &QAction::triggered, this, [this](bool checked) {
+        // Triggering flipped the checked state; the command applies the state its owner set.
+        GridGridMode->setChecked(!checked);
+        GridGridModeExecute();
+    });
     connect(GridExport, &QAction::triggered, this, &TFrameQGrid::exportRequested);
     connect(GridFindPanelVisible, &QAction::triggered, this, &TFrameQGrid::GridFindPanelVisibleExecute);
     connect(GridFilterBoxVisible, &QAction::triggered, this, &TFrameQGrid::GridFilterBoxVisibleExecute);
@@ -83,7 +87,10 @@ TFrameQGrid::TFrameQGrid(QWidget *owner)
 
     connect(cxGridFrameQGrid, &DataGridView::groupingChanged, this, &TFrameQGrid::GroupingChanged);
     connect(cxGridFrameQGrid, &DataGridView::notice, this, &TFrameQGrid::notice);
-    connect(cxGridFrameQGrid, &DataGridView::fetchFailed, this, &TFrameQGrid::errorOccurred);
+    connect(cxGridFrameQGrid, &DataGridView::fetchFailed, this, [this](const QString &message) {
+        if (!m_building) // BuildColumns throws it instead
+            Q_EMIT errorOccurred(message);
+    });
     connect(cxGridFrameQGrid, &DataGridView::loadProgress, this, [this](qsizetype rows) {
         Q_EMIT notice(QStringLiteral("Loading rows... %1 (Esc cancels)").arg(QLocale().toString(static_cast<qlonglong>(rows))));
     });
@@ -156,10 +163,12 @@ void TFrameQGrid::BuildColumns()
         TFrameQGrid &frame;
         ~Always()
         {
+            frame.m_building = false;
             if (!frame.m_defaultLayout)
                 frame.m_defaultLayout = Layout{frame.cxGridFrameQGrid->columns(), frame.cxGridFrameQGrid->shownOrder()};
         }
     } always{*this};
+    m_building = true;
 
     DataGridView *grid = cxGridFrameQGrid;
     const bool gridMode = GridGridMode->isChecked();
@@ -193,7 +202,12 @@ void TFrameQGrid::BuildColumns()
     grid->endUpdate();
     grid->setFindPanelAvailable(!gridMode);
 
-    if (rows && !gridMode && !rows->allFetched() && !grid->loadAllRows(QStringLiteral("into the grid"))) {
+    // The view fetches as it lays itself out, so a fetch may fail before the load does: either
+    // way the failure is the caller's to handle.
+    const bool loaded = !rows || gridMode || rows->allFetched() || grid->loadAllRows(QStringLiteral("into the grid"));
+    if (const DataError *error = rows ? grid->model()->fetchError() : nullptr)
+        throw DataError(*error);
+    if (!loaded) {
         const QLocale locale;
         throw DataError(QStringLiteral("Loading the grid was cancelled after %1 rows; the grid shows the rows loaded so far.")
                             .arg(locale.toString(static_cast<qlonglong>(rows->rowCount()))),

@@ -34,8 +34,8 @@ public:
 
     // Rebuilds the columns from the fields of the query's open result set (nothing when it is not
     // open) and binds the grid to it; with grid mode off, loads every row first. Throws DataError
-    // when fetching fails, or of kind Cancelled when the user stops a long load with Esc (the grid
-    // then shows the rows that came).
+    // when fetching fails meanwhile (not reported through errorOccurred then), or of kind Cancelled
+    // when the user stops a long load with Esc; either way the grid shows the rows that came.
     void BuildColumns();
 
     // The number of views of the grid control: always one, a table view.
@@ -68,7 +68,7 @@ public:
 Q_SIGNALS:
     // A passing message for the owner's status bar ("" when it is over), and load progress.
     void notice(const QString &text);
-    // Fetching rows for the grid failed after the result had opened.
+    // Fetching rows for the grid failed after BuildColumns, as the user scrolled or rearranged.
     void errorOccurred(const QString &message);
     void exportRequested();
 
@@ -89,4 +89,5 @@ private:
 
     Query *m_query = nullptr;
     std::optional<Layout> m_defaultLayout;
+    bool m_building = false; // inside BuildColumns
 };

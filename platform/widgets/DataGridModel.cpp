@@ -33,7 +33,7 @@ DataGridModel::~DataGridModel() = default;
 void DataGridModel::setResultSet(ResultSet *rows)
 {
     m_rows = rows;
-    m_fetchFailed = false;
+    m_fetchError.reset();
     bindFields();
     rebuild();
 }
@@ -123,7 +123,7 @@ bool DataGridModel::loadAllRows(const QString &reason)
 
 bool DataGridModel::ensureAllRows(const QString &reason)
 {
-    if (!hasMoreRows() || m_fetchFailed)
+    if (!hasMoreRows() || m_fetchError)
         return true;
     if (m_loading)
         return false;
@@ -134,19 +134,29 @@ bool DataGridModel::ensureAllRows(const QString &reason)
         ~Reset() { flag = false; }
     } reset{m_loading};
     Q_EMIT loadingAllRows(reason);
-    bool complete = true;
-    if (m_loader)
-        complete = m_loader(reason);
-    else
-        m_rows->fetchAll();
-    // Announce what came, whether or not the load was complete.
-    if (m_identity && m_rows->rowCount() > m_loadedRows) {
+    // Announce what came, whether the load completed, was cancelled or failed.
+    auto announce = [this] {
+        if (!m_identity || m_rows->rowCount() <= m_loadedRows)
+            return;
         beginInsertRows({}, static_cast<int>(m_loadedRows), static_cast<int>(m_rows->rowCount() - 1));
         m_loadedRows = m_rows->rowCount();
         m_root->last = m_loadedRows;
         endInsertRows();
         Q_EMIT rowsChanged();
+    };
+    bool complete = true;
+    try {
+        if (m_loader)
+            complete = m_loader(reason);
+        else
+            m_rows->fetchAll();
+    } catch (const DataError &e) {
+        // As in fetchMore: the cursor is not tried again, and what came is all there is.
+        m_fetchError = e;
+        announce();
+        throw;
     }
+    announce();
     return complete && !hasMoreRows();
 }
 
@@ -507,17 +517,17 @@ Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
 
 bool DataGridModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_identity && hasMoreRows() && !m_fetchFailed && !m_loading;
+    return !parent.isValid() && m_identity && hasMoreRows() && !m_fetchError && !m_loading;
 }
 
 void DataGridModel::fetchMore(const QModelIndex &parent)
 {
-    if (!canFetchMore(parent))
+    if (!canFetchMore(parent) || (m_fetchGate && !m_fetchGate(m_loadedRows)))
         return;
     try {
         m_rows->fetchMore(kFetchBlock);
     } catch (const DataError &e) {
-        m_fetchFailed = true;
+        m_fetchError = e;
         Log().exception(e);
         Q_EMIT fetchFailed(e.message());
     }

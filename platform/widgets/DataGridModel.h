@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/DataError.h"
 #include "platform/widgets/GridColumn.h"
 #include "platform/widgets/GridFilter.h"
 
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ResultSet;
@@ -57,6 +59,11 @@ public:
     [[nodiscard]] int fieldOf(int column) const;
 
     void setRowLoader(RowLoader loader) { m_loader = std::move(loader); }
+    // Decides whether fetchMore really fetches (given the rows the model has): a view lays out
+    // its rows again and again and asks for more each time, while only it knows whether it shows
+    // the end of what it has. Without a gate every fetchMore fetches a block.
+    using FetchGate = std::function<bool(qsizetype loadedRows)>;
+    void setFetchGate(FetchGate gate) { m_fetchGate = std::move(gate); }
 
     // Each of these rearranges the rows; they return false (and change nothing) when the rows they
     // need could not all be loaded because the user cancelled.
@@ -73,10 +80,15 @@ public:
     // Drops sorting, grouping, filter and find text at once.
     void clearArrangement();
 
-    // Loads every row now (reason as for the loader); false when cancelled.
+    // Loads every row now (reason as for the loader); false when cancelled. This and the
+    // rearranging functions above throw DataError when fetching fails: the rows that came stay,
+    // the cursor is not tried again, and later arrangements work on those rows.
     bool loadAllRows(const QString &reason);
     // Whether rows are still to come from the result set.
     [[nodiscard]] bool hasMoreRows() const;
+    // The error that stopped fetching from the current result set (null while none did): the
+    // model then shows the rows that came and fetches no more.
+    [[nodiscard]] const DataError *fetchError() const { return m_fetchError ? &*m_fetchError : nullptr; }
 
     [[nodiscard]] bool isGroupRow(const QModelIndex &index) const;
     [[nodiscard]] qsizetype resultRow(const QModelIndex &index) const;
@@ -136,11 +148,12 @@ private:
     GridFilter m_filter;
     QString m_findText;
     RowLoader m_loader;
+    FetchGate m_fetchGate;
 
     std::unique_ptr<Node> m_root;
     bool m_identity = true;          // no filter, sort or groups: row i is result row i
     std::vector<qint32> m_order;     // otherwise the result rows in the grid's order
     qsizetype m_loadedRows = 0;      // result rows the model has announced
-    bool m_fetchFailed = false;
+    std::optional<DataError> m_fetchError; // what stopped fetching from m_rows
     bool m_loading = false;
 };

@@ -94,6 +94,8 @@ DataGridView::DataGridView(QWidget *parent)
     m_navigator->setObjectName(QStringLiteral("GridNavigator"));
     m_tree->setHeader(m_header);
     m_tree->setModel(m_model);
+    // QTreeView makes its header clickable only while it sorts by itself; the grid sorts.
+    m_header->setSectionsClickable(true);
     m_header->setContextMenuPolicy(Qt::CustomContextMenu);
 
     auto *layout = new QVBoxLayout(this);
@@ -110,6 +112,16 @@ DataGridView::DataGridView(QWidget *parent)
     m_filterBox->hide();
 
     m_model->setRowLoader([this](const QString &reason) { return runRowLoader(reason); });
+    // The moving window: rows are fetched while those loaded end less than two screens below the
+    // top row shown, and never while the grid is being rebuilt.
+    m_model->setFetchGate([this](qsizetype loadedRows) {
+        if (isUpdating())
+            return false;
+        const int rowHeight = std::max(1, m_tree->fontMetrics().height() + 4);
+        const qsizetype screen = m_tree->viewport()->height() / rowHeight + 1;
+        const qsizetype top = m_model->grouping().isEmpty() ? m_tree->verticalScrollBar()->value() : 0;
+        return loadedRows < top + 2 * screen;
+    });
     connect(m_model, &DataGridModel::loadingAllRows, this, [this](const QString &reason) {
         const QString text = QStringLiteral("Loading all rows %1...").arg(reason);
         m_navigator->setNotice(text);
@@ -181,6 +193,7 @@ DataGridView::DataGridView(QWidget *parent)
 DataGridView::~DataGridView()
 {
     m_model->setRowLoader({});
+    m_model->setFetchGate({});
 }
 
 void DataGridView::beginUpdate()
@@ -253,10 +266,20 @@ void DataGridView::setColumn(int index, const GridColumn &column)
 
 void DataGridView::removeAllColumns()
 {
+    // What belonged to the columns goes with them, also when columns of the same names follow
+    // within the same update (a rebuild of the grid starts afresh).
+    const bool grouped = isGrouped();
     m_columns.clear();
     m_columnsDirty = true;
+    m_footerSummaries.clear();
+    m_groupSummaries.clear();
+    m_model->clearArrangement();
+    m_findPanel->setText(QString());
+    scheduleFooter();
     if (!isUpdating())
         applyColumns();
+    if (grouped)
+        Q_EMIT groupingChanged();
 }
 
 void DataGridView::applyColumns()
@@ -276,12 +299,6 @@ void DataGridView::applyColumns()
     }
     if (!order.isEmpty())
         setShownOrder(order);
-    m_header->showFilter(m_model->filter(), [this] {
-        QList<QString> names;
-        for (const GridColumn &c : m_columns)
-            names << c.name;
-        return names;
-    }());
     refreshArrangementViews();
 }
 
@@ -702,6 +719,10 @@ void DataGridView::refreshArrangementViews()
     }
     m_groupByBox->setLevels(levels);
     m_filterBox->setFilterText(m_model->filter().text());
+    QList<QString> names;
+    for (const GridColumn &c : m_columns)
+        names << c.name;
+    m_header->showFilter(m_model->filter(), names);
     updateGroupRowsDecoration();
     refreshNavigator();
 }

@@ -61,7 +61,8 @@ public:
     // Adds a column; its name must be new to the grid.
     void addColumn(const GridColumn &column);
     void setColumn(int index, const GridColumn &column);
-    // Removes every column with its sorting, grouping and filter conditions.
+    // Removes every column with its sorting, grouping, filter conditions and summaries, and the
+    // find text; reports groupingChanged() when the grid was grouped.
     void removeAllColumns();
     // The column names in the order they are shown, hidden ones included.
     [[nodiscard]] QStringList shownOrder() const;
@@ -122,6 +123,7 @@ public:
     void showCustomizationForm();
 
 Q_SIGNALS:
+    // The grouping levels changed: by the user, or because grouped columns were removed.
     void groupingChanged();
     // A passing message about the grid ("Loading all rows to sort..."); empty when it is over.
     void notice(const QString &text);

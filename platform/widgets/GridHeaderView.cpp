@@ -79,14 +79,20 @@ QLineEdit *GridHeaderView::filterEditor(int logical) const
 
 void GridHeaderView::showFilter(const GridFilter &filter, const QList<QString> &columnNames)
 {
-    syncFilterCells();
+    // The cells follow the sections already (sectionCountChanged); syncing here would read
+    // count(), which lays the view out, and a tree view fetches another block at each layout.
     for (int logical = 0; logical < m_cells.size(); ++logical) {
         FilterCell &cell = m_cells[logical];
         const GridFilter::Condition *condition =
             logical < columnNames.size() ? filter.condition(columnNames[logical]) : nullptr;
-        const QSignalBlocker block(cell.editor);
-        cell.editor->setText(condition ? condition->value : QString());
-        cell.op = condition ? condition->op : FilterOperator::Contains;
+        // Untouched when it already shows the value: the user may be typing in it.
+        const QString value = condition ? condition->value : QString();
+        if (cell.editor->text() != value) {
+            const QSignalBlocker block(cell.editor);
+            cell.editor->setText(value);
+        }
+        if (condition)
+            cell.op = condition->op;
         cell.operatorButton->setText(GridFilter::operatorSymbol(cell.op));
         cell.operatorButton->setToolTip(GridFilter::operatorName(cell.op));
     }
@@ -94,12 +100,14 @@ void GridHeaderView::showFilter(const GridFilter &filter, const QList<QString> &
 
 void GridHeaderView::syncFilterCells()
 {
-    while (m_cells.size() > count()) {
+    // count() may run a pending layout that comes back here: read it before looking at m_cells.
+    const int sections = count();
+    while (m_cells.size() > sections) {
         FilterCell cell = m_cells.takeLast();
         delete cell.editor;
         delete cell.operatorButton;
     }
-    while (m_cells.size() < count()) {
+    while (m_cells.size() < sections) {
         const int logical = static_cast<int>(m_cells.size());
         FilterCell cell;
         cell.editor = new QLineEdit(viewport());

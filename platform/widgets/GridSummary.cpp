@@ -65,7 +65,16 @@ QVariant ComputeSummary(const ResultSet &rows, int field, SummaryKind kind,
             if ((kind == SummaryKind::Min && order < 0) || (kind == SummaryKind::Max && order > 0))
                 best = row;
         });
-        return best < 0 ? QVariant() : rows.value(best, field);
+        if (best < 0)
+            return {};
+        // Numbers stay numbers for the format; anything else reads as the grid shows it (a
+        // date-time's QVariant would print as "2024-02-29T13:14:15.000", a boolean as "true").
+        const FieldType type = rows.fields().at(field).type;
+        if (type == FieldType::Integer || type == FieldType::Real)
+            return rows.value(best, field);
+        if (type == FieldType::Boolean && rows.textView(best, field).isNull())
+            return rows.integer(best, field);
+        return rows.text(best, field);
     }
     }
     return {};

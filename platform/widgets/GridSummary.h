@@ -24,8 +24,8 @@ struct GridSummaryItem
 
 // Computes a summary of one field over rows: each(visit) calls visit for every row to include.
 // Count counts rows whose cell is not null; Sum and Average take numbers (texts as the numbers they
-// spell); Min and Max compare by the field's type. Null when there is nothing to summarise (no row
-// for Min, Max and Average).
+// spell); Min and Max compare by the field's type and give numbers as numbers, other cells as the
+// text the grid shows. Null when there is nothing to summarise (no row for Min, Max and Average).
 [[nodiscard]] QVariant ComputeSummary(const ResultSet &rows, int field, SummaryKind kind,
                                       const std::function<void(const std::function<void(qsizetype)> &)> &each);
 

@@ -1,0 +1,622 @@
+#include "bench/WorkbenchLoadStages.h"
+
+#include "grid/FrameQGrid.h"
+#include "grid/GridFunctions.h"
+#include "platform/data/Connection.h"
+#include "platform/data/DriverManager.h"
+#include "platform/data/Query.h"
+#include "platform/data/ResultSet.h"
+#include "platform/widgets/DataGridTreeView.h"
+#include "platform/widgets/DataGridView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWidget>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace WorkbenchData {
+
+namespace {
+
+constexpr char kCreate[] =
+    "CREATE TABLE items(id INTEGER PRIMARY KEY, quantity INTEGER NOT NULL, customer INTEGER NOT NULL,"
+    " created INTEGER NOT NULL, price REAL NOT NULL, weight REAL NOT NULL, ratio REAL NOT NULL,"
+    " name VARCHAR(16) NOT NULL, code VARCHAR(8) NOT NULL, note VARCHAR(40))";
+
+struct SqliteClose
+{
+    void operator()(sqlite3 *db) const { sqlite3_close(db); }
+};
+struct SqliteFinalize
+{
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteClose>;
+using SqliteStatementHandle = std::unique_ptr<sqlite3_stmt, SqliteFinalize>;
+
+[[noreturn]] void Fail(sqlite3 *db, const char *what)
+{
+    throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+SqliteHandle OpenSqlite(const QString &path, int flags)
+{
+    sqlite3 *raw = nullptr;
+    const int result = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
+    SqliteHandle db(raw);
+    if (result != SQLITE_OK)
+        Fail(raw, "sqlite3_open_v2");
+    return db;
+}
+
+void Exec(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail(db, sql);
+}
+
+// Letters from a seed: a short, varied text of the given length.
+std::string Letters(qint64 seed, int length, bool capital)
+{
+    std::string text(static_cast<std::size_t>(length), 'a');
+    for (int i = 0; i < length; ++i)
+        text[static_cast<std::size_t>(i)] =
+            static_cast<char>((capital && i == 0 ? 'A' : 'a') + (seed * 7 + i * 11) % 26);
+    return text;
+}
+
+} // namespace
+
+QString SelectSql(qint64 rows)
+{
+    return QStringLiteral("SELECT id, quantity, customer, created, price, weight, ratio, name, code, note"
+                          " FROM items LIMIT %1")
+        .arg(rows);
+}
+
+QString OdbcConnectionString(const QString &path)
+{
+    return QStringLiteral("DRIVER={SQLite3};DATABASE=%1;StepAPI=1").arg(path);
+}
+
+void Build(const QString &path)
+{
+    QFile::remove(path);
+    SqliteHandle db = OpenSqlite(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    Exec(db.get(), "PRAGMA journal_mode=OFF");
+    Exec(db.get(), "PRAGMA synchronous=OFF");
+    Exec(db.get(), kCreate);
+    Exec(db.get(), "BEGIN");
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "INSERT INTO items VALUES(?,?,?,?,?,?,?,?,?,?)", -1, &raw, nullptr) !=
+        SQLITE_OK)
+        Fail(db.get(), "prepare INSERT");
+    const SqliteStatementHandle insert(raw);
+    for (qint64 r = 0; r < kTableRows; ++r) {
+        sqlite3_bind_int64(raw, 1, r + 1);
+        sqlite3_bind_int64(raw, 2, r * 37 % 1000);
+        sqlite3_bind_int64(raw, 3, r * 7919 % 100000 + 1);
+        sqlite3_bind_int64(raw, 4, 1'600'000'000 + r * 61);
+        sqlite3_bind_double(raw, 5, static_cast<double>(r * 97 % 100000) / 100);
+        sqlite3_bind_double(raw, 6, static_cast<double>(r % 1000) * 0.25 + 0.5);
+        sqlite3_bind_double(raw, 7, static_cast<double>(r % 997) / 7);
+        const std::string name = Letters(r, 4 + static_cast<int>(r % 9), true);
+        sqlite3_bind_text(raw, 8, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        const std::string code = Letters(r / 3, 2, true) + "-" + std::to_string(100 + r % 900);
+        sqlite3_bind_text(raw, 9, code.c_str(), static_cast<int>(code.size()), SQLITE_TRANSIENT);
+        if (r % 4 == 0) {
+            sqlite3_bind_null(raw, 10);
+        } else {
+            const std::string note = Letters(r * 3, static_cast<int>(r % 21), false); // "" when r % 21 == 0
+            sqlite3_bind_text(raw, 10, note.c_str(), static_cast<int>(note.size()), SQLITE_TRANSIENT);
+        }
+        if (sqlite3_step(raw) != SQLITE_DONE)
+            Fail(db.get(), "INSERT");
+        sqlite3_reset(raw);
+    }
+    Exec(db.get(), "COMMIT");
+}
+
+bool IsComplete(const QString &path)
+{
+    if (!QFile::exists(path))
+        return false;
+    try {
+        SqliteHandle db = OpenSqlite(path, SQLITE_OPEN_READONLY);
+        sqlite3_stmt *raw = nullptr;
+        if (sqlite3_prepare_v2(db.get(), "SELECT max(id) FROM items", -1, &raw, nullptr) != SQLITE_OK)
+            return false;
+        const SqliteStatementHandle statement(raw);
+        return sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int64(raw, 0) == kTableRows;
+    } catch (const std::runtime_error &) {
+        return false;
+    }
+}
+
+} // namespace WorkbenchData
+
+namespace {
+
+using WorkbenchData::kColumns;
+
+// The first four columns are integers, the next three reals, the last three texts.
+constexpr int kIntegerColumns = 4;
+constexpr int kRealColumns = 3;
+
+long MaxRssKb(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_maxrss;
+}
+
+double Milliseconds(const QElapsedTimer &clock)
+{
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+QString Number(double value)
+{
+    return QString::number(value, 'f', 3);
+}
+
+// What every measured loop leaves behind, so that the compiler keeps the reads.
+struct ReadTotals
+{
+    qint64 rows = 0;
+    qint64 rawBytes = 0; // 8 per integer and real, the UTF-8 bytes of texts, 0 for nulls
+    qint64 checksum = 0;
+};
+
+StageReport Report(double bestMs, const ReadTotals &totals)
+{
+    return {{QStringLiteral("time_ms"), Number(bestMs)},
+            {QStringLiteral("rows"), QString::number(totals.rows)},
+            {QStringLiteral("raw_bytes"), QString::number(totals.rawBytes)},
+            {QStringLiteral("checksum"), QString::number(totals.checksum)}};
+}
+
+// (a) The limit: sqlite3_step and the typed column readers, nothing stored.
+StageReport BareSqlite(const StageRequest &request)
+{
+    using namespace WorkbenchData;
+    SqliteHandle db = OpenSqlite(request.database, SQLITE_OPEN_READONLY);
+    const QByteArray sql = SelectSql(request.rows).toUtf8();
+    double best = std::numeric_limits<double>::infinity();
+    ReadTotals totals;
+    for (int repetition = 0; repetition < request.repetitions; ++repetition) {
+        QElapsedTimer clock;
+        clock.start();
+        sqlite3_stmt *raw = nullptr;
+        if (sqlite3_prepare_v2(db.get(), sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) !=
+            SQLITE_OK)
+            Fail(db.get(), "prepare SELECT");
+        const SqliteStatementHandle statement(raw);
+        totals = {};
+        int result = SQLITE_ROW;
+        while ((result = sqlite3_step(raw)) == SQLITE_ROW) {
+            for (int c = 0; c < kIntegerColumns; ++c)
+                totals.checksum += sqlite3_column_int64(raw, c);
+            double reals = 0;
+            for (int c = kIntegerColumns; c < kIntegerColumns + kRealColumns; ++c)
+                reals += sqlite3_column_double(raw, c);
+            totals.checksum += static_cast<qint64>(reals);
+            totals.rawBytes += 8 * (kIntegerColumns + kRealColumns);
+            for (int c = kIntegerColumns + kRealColumns; c < kColumns; ++c) {
+                if (const unsigned char *text = sqlite3_column_text(raw, c)) {
+                    totals.rawBytes += sqlite3_column_bytes(raw, c);
+                    totals.checksum += text[0];
+                }
+            }
+            ++totals.rows;
+        }
+        if (result != SQLITE_DONE)
+            Fail(db.get(), "step");
+        best = std::min(best, Milliseconds(clock));
+    }
+    return Report(best, totals);
+}
+
+// ODBC handles freed on every path.
+class OdbcHandle
+{
+public:
+    OdbcHandle(SQLSMALLINT type, SQLHANDLE parent)
+        : m_type(type)
+    {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &m_handle)))
+            throw std::runtime_error("SQLAllocHandle failed");
+    }
+    ~OdbcHandle()
+    {
+        if (m_type == SQL_HANDLE_DBC)
+            SQLDisconnect(m_handle);
+        SQLFreeHandle(m_type, m_handle);
+    }
+    OdbcHandle(const OdbcHandle &) = delete;
+    OdbcHandle &operator=(const OdbcHandle &) = delete;
+
+    [[nodiscard]] SQLHANDLE get() const { return m_handle; }
+
+    // Throws the first diagnostic record when result is not a success.
+    void check(SQLRETURN result, const char *what) const
+    {
+        if (SQL_SUCCEEDED(result))
+            return;
+        SQLCHAR state[6] = {};
+        SQLCHAR message[1024] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        SQLGetDiagRec(m_type, m_handle, 1, state, &native, message, sizeof message, &length);
+        throw std::runtime_error(std::string(what) + ": [" + reinterpret_cast<const char *>(state) + "] " +
+                                 reinterpret_cast<const char *>(message));
+    }
+
+private:
+    SQLSMALLINT m_type;
+    SQLHANDLE m_handle = SQL_NULL_HANDLE;
+};
+
+// (a) through ODBC: SQLExecDirect, SQLFetch and SQLGetData per column into C types (texts as
+// UTF-8 into one stack buffer), nothing stored.
+StageReport BareOdbc(const StageRequest &request)
+{
+    const OdbcHandle environment(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
+    environment.check(SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
+                                    reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+                      "SQLSetEnvAttr");
+    const OdbcHandle connection(SQL_HANDLE_DBC, environment.get());
+    QByteArray connectionString = WorkbenchData::OdbcConnectionString(request.database).toUtf8();
+    connection.check(SQLDriverConnect(connection.get(), nullptr,
+                                      reinterpret_cast<SQLCHAR *>(connectionString.data()), SQL_NTS, nullptr,
+                                      0, nullptr, SQL_DRIVER_NOPROMPT),
+                     "SQLDriverConnect");
+    QByteArray sql = WorkbenchData::SelectSql(request.rows).toUtf8();
+    double best = std::numeric_limits<double>::infinity();
+    ReadTotals totals;
+    for (int repetition = 0; repetition < request.repetitions; ++repetition) {
+        QElapsedTimer clock;
+        clock.start();
+        const OdbcHandle statement(SQL_HANDLE_STMT, connection.get());
+        statement.check(SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR *>(sql.data()), SQL_NTS),
+                        "SQLExecDirect");
+        totals = {};
+        SQLRETURN result = SQL_SUCCESS;
+        char text[512];
+        while (SQL_SUCCEEDED(result = SQLFetch(statement.get()))) {
+            for (SQLUSMALLINT c = 1; c <= kColumns; ++c) {
+                SQLLEN indicator = 0;
+                if (c <= kIntegerColumns) {
+                    SQLBIGINT value = 0;
+                    statement.check(
+                        SQLGetData(statement.get(), c, SQL_C_SBIGINT, &value, sizeof value, &indicator),
+                        "SQLGetData");
+                    totals.checksum += value;
+                } else if (c <= kIntegerColumns + kRealColumns) {
+                    SQLDOUBLE value = 0;
+                    statement.check(
+                        SQLGetData(statement.get(), c, SQL_C_DOUBLE, &value, sizeof value, &indicator),
+                        "SQLGetData");
+                    totals.checksum += static_cast<qint64>(value);
+                } else {
+                    statement.check(SQLGetData(statement.get(), c, SQL_C_CHAR, text, sizeof text, &indicator),
+                                    "SQLGetData");
+                    if (indicator != SQL_NULL_DATA) {
+                        totals.rawBytes += indicator;
+                        totals.checksum += static_cast<unsigned char>(text[0]);
+                    }
+                    continue;
+                }
+                if (indicator != SQL_NULL_DATA)
+                    totals.rawBytes += 8;
+            }
+            ++totals.rows;
+        }
+        if (result != SQL_NO_DATA)
+            statement.check(result, "SQLFetch");
+        best = std::min(best, Milliseconds(clock));
+    }
+    return Report(best, totals);
+}
+
+// A connection of the data-access layer: "SQLite", or "ODBC" with the SQLite ODBC driver.
+void OpenConnection(Connection &connection, bool odbc, const QString &path)
+{
+    if (odbc) {
+        DriverManager::instance().setOdbcDriverName(QStringLiteral("ODBC"), QStringLiteral("SQLite3"));
+        connection.setDriverId(QStringLiteral("ODBC"));
+        connection.params().add(QStringLiteral("Database"), path);
+        connection.params().add(QStringLiteral("ODBCAdvanced"), QStringLiteral("StepAPI=1"));
+    } else {
+        connection.setDriverId(QStringLiteral("SQLite"));
+        connection.params().add(QStringLiteral("Database"), path);
+    }
+    connection.open();
+}
+
+// (b) The data-access layer: Query::open (execute and the first block) and ResultSet::fetchAll.
+StageReport Layer(const StageRequest &request, bool odbc)
+{
+    Connection connection;
+    OpenConnection(connection, odbc, request.database);
+    double best = std::numeric_limits<double>::infinity();
+    double openMs = 0;
+    qint64 rows = 0;
+    std::size_t held = 0;
+    for (int repetition = 0; repetition < request.repetitions; ++repetition) {
+        Query query(&connection);
+        query.setSql(WorkbenchData::SelectSql(request.rows));
+        QElapsedTimer clock;
+        clock.start();
+        ResultSet &result = query.open();
+        const double opened = Milliseconds(clock);
+        result.fetchAll();
+        const double total = Milliseconds(clock);
+        if (total < best) {
+            best = total;
+            openMs = opened;
+        }
+        rows = result.rowCount();
+        held = result.memoryBytes();
+    }
+    return {{QStringLiteral("time_ms"), Number(best)},
+            {QStringLiteral("open_ms"), Number(openMs)},
+            {QStringLiteral("rows"), QString::number(rows)},
+            {QStringLiteral("resultset_bytes"), QString::number(held)}};
+}
+
+// Counts paint events of a widget and everything inside it, with their times on a clock.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch(QWidget *root, QWidget *viewport)
+        : m_root(root)
+        , m_viewport(viewport)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    PaintWatch(const PaintWatch &) = delete;
+    PaintWatch &operator=(const PaintWatch &) = delete;
+
+    [[nodiscard]] int paints() const { return m_paints; }
+    [[nodiscard]] int viewportPaints() const { return m_viewportPaints; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget == m_root || m_root->isAncestorOf(widget))
+            ++m_paints;
+        if (widget == m_viewport)
+            ++m_viewportPaints;
+        return false;
+    }
+
+private:
+    QWidget *m_root;
+    QWidget *m_viewport;
+    int m_paints = 0;
+    int m_viewportPaints = 0;
+};
+
+// Processes events until the view's viewport has painted since paintsBefore with a row at its
+// top-left corner: the first screen of rows is on the window. Throws after 30 s.
+void WaitForRowsOnScreen(DataGridTreeView *tree, const PaintWatch &watch, int paintsBefore)
+{
+    QElapsedTimer limit;
+    limit.start();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (watch.viewportPaints() > paintsBefore && tree->indexAt(QPoint(1, 1)).isValid())
+            return;
+        if (limit.elapsed() > 30'000)
+            throw std::runtime_error("the grid did not show its rows within 30 s");
+    }
+}
+
+// A results grid frame on the window, as the main window holds it, over a layer connection.
+class GridBench
+{
+public:
+    GridBench(bool odbc, const QString &path, bool gridMode)
+    {
+        OpenConnection(m_connection, odbc, path);
+        m_frame.GridGridMode->setChecked(gridMode);
+        m_frame.resize(1200, 800);
+        m_frame.show();
+        m_watch = std::make_unique<PaintWatch>(&m_frame, tree()->viewport());
+        WaitForRowsOnScreenOrIdle();
+    }
+    ~GridBench() { m_frame.SetDataSource(nullptr); }
+    GridBench(const GridBench &) = delete;
+    GridBench &operator=(const GridBench &) = delete;
+
+    [[nodiscard]] TFrameQGrid &frame() { return m_frame; }
+    [[nodiscard]] DataGridTreeView *tree() const { return m_frame.cxGridFrameQGrid->tree(); }
+    [[nodiscard]] Connection &connection() { return m_connection; }
+    [[nodiscard]] PaintWatch &watch() { return *m_watch; }
+
+    // Empties the grid before its query goes, as the owner does.
+    void clear()
+    {
+        DataGridView *grid = m_frame.cxGridFrameQGrid;
+        grid->beginUpdate();
+        ClearGrid(grid);
+        grid->endUpdate();
+        m_frame.SetDataSource(nullptr);
+        QCoreApplication::processEvents();
+    }
+
+private:
+    // The empty frame painted once: the window is up before anything is measured.
+    void WaitForRowsOnScreenOrIdle()
+    {
+        QElapsedTimer limit;
+        limit.start();
+        while (m_watch->viewportPaints() == 0 && limit.elapsed() < 5'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (m_watch->viewportPaints() == 0)
+            throw std::runtime_error("the grid frame was never painted");
+    }
+
+    Connection m_connection;
+    TFrameQGrid m_frame;
+    std::unique_ptr<PaintWatch> m_watch;
+};
+
+struct GridTimes
+{
+    double totalMs = 0; // open to rows on screen
+    double openMs = 0;
+    double buildMs = 0;
+    qint64 rows = 0;
+    // During BuildColumns: event-loop passes, paints inside the frame, the longest time without a pass.
+    int passes = 0;
+    int paints = 0;
+    double longestGapMs = 0;
+    double longestGapEndMs = 0; // when that gap ended, from the start of BuildColumns
+};
+
+// One run of a grid stage: open the query, BuildColumns, wait for the first screen of rows.
+GridTimes RunGrid(GridBench &bench, const QString &sql)
+{
+    GridTimes times;
+    Query query(&bench.connection());
+    query.setSql(sql);
+    bench.frame().SetDataSource(&query);
+    const int viewportPaintsBefore = bench.watch().viewportPaints();
+
+    // A zero-interval timer fires once per pass of the event loop: its ticks during BuildColumns
+    // are the moments the window could repaint.
+    std::vector<double> ticks;
+    QElapsedTimer clock;
+    QTimer passes;
+    passes.setInterval(0);
+    QObject::connect(&passes, &QTimer::timeout, &passes, [&] { ticks.push_back(Milliseconds(clock)); });
+
+    clock.start();
+    query.open();
+    times.openMs = Milliseconds(clock);
+    const int paintsBefore = bench.watch().paints();
+    passes.start();
+    bench.frame().BuildColumns();
+    passes.stop();
+    const double built = Milliseconds(clock);
+    times.buildMs = built - times.openMs;
+    times.paints = bench.watch().paints() - paintsBefore;
+    WaitForRowsOnScreen(bench.tree(), bench.watch(), viewportPaintsBefore);
+    times.totalMs = Milliseconds(clock);
+    times.rows = query.resultSet()->rowCount();
+
+    times.passes = static_cast<int>(ticks.size());
+    double previous = times.openMs;
+    ticks.push_back(built);
+    for (const double tick : ticks) {
+        if (tick - previous > times.longestGapMs) {
+            times.longestGapMs = tick - previous;
+            times.longestGapEndMs = tick - times.openMs;
+        }
+        previous = tick;
+    }
+    bench.clear();
+    return times;
+}
+
+// (c) grid mode off (every row loaded by BuildColumns) and (d) grid mode on (the first screen).
+StageReport Grid(const StageRequest &request, bool odbc, bool gridMode)
+{
+    GridBench bench(odbc, request.database, gridMode);
+    const QString sql = WorkbenchData::SelectSql(request.rows);
+    GridTimes best;
+    best.totalMs = std::numeric_limits<double>::infinity();
+    for (int repetition = 0; repetition < request.repetitions; ++repetition) {
+        const GridTimes times = RunGrid(bench, sql);
+        if (times.totalMs < best.totalMs)
+            best = times;
+    }
+    return {{QStringLiteral("time_ms"), Number(best.totalMs)},
+            {QStringLiteral("open_ms"), Number(best.openMs)},
+            {QStringLiteral("build_ms"), Number(best.buildMs)},
+            {QStringLiteral("rows"), QString::number(best.rows)},
+            {QStringLiteral("passes"), QString::number(best.passes)},
+            {QStringLiteral("paints"), QString::number(best.paints)},
+            {QStringLiteral("longest_gap_ms"), Number(best.longestGapMs)},
+            {QStringLiteral("longest_gap_end_ms"), Number(best.longestGapEndMs)}};
+}
+
+// (e) The sqlite3 command-line shell writing the rows as CSV to /dev/null; its peak memory is that
+// of the largest finished child of this process.
+StageReport Shell(const StageRequest &request)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (program.isEmpty())
+        throw std::runtime_error("the sqlite3 shell is not installed (Debian package sqlite3)");
+    double best = std::numeric_limits<double>::infinity();
+    for (int repetition = 0; repetition < request.repetitions; ++repetition) {
+        QProcess shell;
+        shell.setProgram(program);
+        shell.setArguments(
+            {QStringLiteral("-csv"), request.database, WorkbenchData::SelectSql(request.rows)});
+        shell.setStandardOutputFile(QProcess::nullDevice());
+        shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer clock;
+        clock.start();
+        shell.start();
+        if (!shell.waitForFinished(-1) || shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0)
+            throw std::runtime_error("sqlite3 failed: " + shell.errorString().toStdString());
+        best = std::min(best, Milliseconds(clock));
+    }
+    return {{QStringLiteral("time_ms"), Number(best)},
+            {QStringLiteral("rows"), QString::number(request.rows)},
+            {QStringLiteral("children_maxrss_kb"), QString::number(MaxRssKb(RUSAGE_CHILDREN))}};
+}
+
+} // namespace
+
+StageReport RunStage(const StageRequest &request)
+{
+    const QString &stage = request.stage;
+    const bool odbc = stage.endsWith(QLatin1String("-odbc"));
+    StageReport report;
+    if (stage == QLatin1String("idle-sqlite") || stage == QLatin1String("idle-odbc")) {
+        Connection connection;
+        OpenConnection(connection, odbc, request.database);
+        report = {{QStringLiteral("time_ms"), Number(0)}};
+    } else if (stage.startsWith(QLatin1String("idle-grid-"))) {
+        const GridBench bench(odbc, request.database, true);
+        report = {{QStringLiteral("time_ms"), Number(0)}};
+    } else if (stage.startsWith(QLatin1String("bare-"))) {
+        report = odbc ? BareOdbc(request) : BareSqlite(request);
+    } else if (stage.startsWith(QLatin1String("layer-"))) {
+        report = Layer(request, odbc);
+    } else if (stage.startsWith(QLatin1String("grid-full-"))) {
+        report = Grid(request, odbc, false);
+    } else if (stage.startsWith(QLatin1String("grid-first-"))) {
+        report = Grid(request, odbc, true);
+    } else if (stage == QLatin1String("shell")) {
+        report = Shell(request);
+    } else {
+        throw std::runtime_error("unknown stage " + stage.toStdString());
+    }
+    report.append({QStringLiteral("maxrss_kb"), QString::number(MaxRssKb(RUSAGE_SELF))});
+    return report;
+}

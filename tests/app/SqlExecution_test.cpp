@@ -1,0 +1,319 @@
+#include "Setting/FDConnectionSettings.h"
+#include "Setting/VlDBSettings.h"
+#include "app/ISql.h"
+#include "app/MenuImages.h"
+#include "app/SqlExecution.h"
+#include "app/SqlFileCommands.h"
+#include "app/SqlHistory.h"
+#include "database/DMDatabase.h"
+#include "grid/FrameQGrid.h"
+#include "platform/data/ResultSet.h"
+#include "platform/widgets/DataGridView.h"
+#include "platform/widgets/DataGridModel.h"
+#include "system/DMSystem.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTest>
+
+namespace {
+
+// The main window connected to an SQLite file with a table of 3,000 rows, more than one block of
+// the grid's moving window.
+class Execute : public IsolatedTest
+{
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        m_images = std::make_unique<TMenuImages>();
+        DBSettings()->ConnectOnStartup = false;
+        DBSettings()->PromptOnDisconnect = false;
+        FDConnectionSettings()->DriverID = "SQLite";
+        FDConnectionSettings()->DatabaseFile = home() + "/work.sqlite";
+        m_window = std::make_unique<TISql>();
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        DMDatabase->ActionDatabaseConnectExecute();
+        ASSERT_TRUE(DMDatabase->IsConnected());
+        Run("CREATE TABLE t (id INTEGER, name TEXT)");
+        Run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO t SELECT i, 'name ' || i FROM n");
+        Run("COMMIT");
+    }
+    void TearDown() override
+    {
+        if (m_window) {
+            const ModalAnswerer rollBack({QMessageBox::No}); // uncommitted changes of a test go
+            m_window->close();
+            IsolatedTest::releaseSingletons();
+            m_window.reset();
+            FreeSystemModule();
+        }
+        m_images.reset();
+        IsolatedTest::TearDown();
+    }
+
+    void Run(const QString &sql)
+    {
+        m_window->MemoSQL->setPlainText(sql);
+        m_window->SQLExecute->trigger();
+    }
+    [[nodiscard]] QStringList Messages() const
+    {
+        const QString text = m_window->MemoErrorMessages->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    }
+    // The caption of the tab in front of the Results/Messages tab group.
+    [[nodiscard]] QString FrontPanel() const
+    {
+        for (const QTabBar *bar : m_window->findChildren<QTabBar *>()) {
+            QStringList tabs;
+            for (int i = 0; i < bar->count(); ++i)
+                tabs << bar->tabText(i);
+            if (tabs.contains("Results") && tabs.contains("Messages"))
+                return bar->tabText(bar->currentIndex());
+        }
+        return {};
+    }
+    [[nodiscard]] DataGridView *Grid() const { return m_window->FrameQGrid->cxGridFrameQGrid; }
+
+    std::unique_ptr<TMenuImages> m_images;
+    std::unique_ptr<TISql> m_window;
+};
+
+TEST_F(Execute, a_result_set_shows_in_the_grid_with_three_timing_lines_and_results_in_front)
+{
+    m_window->DockPanelMessages->raise();
+    const int historyBefore = m_window->ListBoxSQLHistory->count();
+    Run("\n\nSELECT id, name FROM t ORDER BY id   ");
+
+    const QStringList lines = Messages();
+    ASSERT_EQ(lines.size(), 3) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Execution time: ") && lines[0].endsWith(" seconds")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "Loading grid...");
+    EXPECT_TRUE(lines[2].startsWith("Time to load grid: ") && lines[2].endsWith(" seconds")) << lines[2].toStdString();
+    EXPECT_EQ(m_window->StatusText->text(), lines[0]);
+    EXPECT_EQ(FrontPanel(), "Results");
+    EXPECT_TRUE(m_window->SQLExecute->isEnabled());
+    EXPECT_TRUE(m_window->FileExport->isEnabled());
+    ASSERT_EQ(m_window->ListBoxSQLHistory->count(), historyBefore + 1);
+    EXPECT_EQ(m_window->History->Items().last(), "SELECT id, name FROM t ORDER BY id");
+    EXPECT_EQ(m_window->Execution->FDQuery1.sql(), "SELECT id, name FROM t ORDER BY id");
+
+    // Grid mode is on: the grid shows the first block and fetches the rest as it scrolls.
+    ASSERT_EQ(Grid()->columnCount(), 2);
+    EXPECT_EQ(Grid()->columns().at(1).name, "cxGridFrameQGridDBTableView1Column1");
+    EXPECT_EQ(Grid()->columns().at(1).caption, "name");
+    DataGridModel *model = Grid()->model();
+    EXPECT_LT(model->rowCount(), 3000);
+    EXPECT_TRUE(model->canFetchMore({}));
+    EXPECT_EQ(model->index(0, 1).data().toString(), "name 1");
+    EXPECT_TRUE(Grid()->loadAllRows("to test"));
+    EXPECT_EQ(model->rowCount(), 3000);
+}
+
+TEST_F(Execute, a_statement_without_result_set_leaves_the_grid_empty_with_messages_in_front)
+{
+    Run("SELECT id FROM t");
+    ASSERT_EQ(Grid()->columnCount(), 1);
+    Run("UPDATE t SET name = 'x' WHERE id = 1");
+    const QStringList lines = Messages();
+    ASSERT_EQ(lines.size(), 3) << lines.join(" | ").toStdString();
+    EXPECT_EQ(lines[1], "Loading grid...");
+    EXPECT_EQ(FrontPanel(), "Messages");
+    EXPECT_EQ(Grid()->columnCount(), 0);
+    EXPECT_EQ(Grid()->resultSet(), nullptr);
+    EXPECT_EQ(m_window->StatusText->text(), lines[0]);
+    EXPECT_FALSE(m_window->Execution->FDQuery1.isActive());
+}
+
+TEST_F(Execute, a_failing_statement_leaves_only_its_error_and_keeps_editor_status_and_history)
+{
+    Run("SELECT 1");
+    const QString status = m_window->StatusText->text();
+    const LogCapture log;
+    Run("SELEC nonsense");
+    const QStringList lines = Messages();
+    ASSERT_EQ(lines.size(), 1) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines[0].contains("syntax error")) << lines[0].toStdString();
+    EXPECT_TRUE(log.contains("syntax error"));
+    EXPECT_EQ(FrontPanel(), "Messages");
+    EXPECT_EQ(m_window->StatusText->text(), status);
+    EXPECT_EQ(Grid()->columnCount(), 0);
+    EXPECT_EQ(m_window->MemoSQL->toPlainText(), "SELEC nonsense");
+    EXPECT_TRUE(m_window->History->Contains("SELEC nonsense"));
+    EXPECT_TRUE(m_window->SQLExecute->isEnabled());
+    EXPECT_TRUE(m_window->FileExport->isEnabled()); // the results frame always holds its view
+}
+
+// With grid mode off the grid loads every row: a row that fails on the way fails the load,
+// after the command itself succeeded.
+TEST_F(Execute, a_failing_grid_load_adds_its_error_after_the_timing_lines_with_results_in_front)
+{
+    m_window->CheckBoxGridMode->setChecked(false);
+    ASSERT_FALSE(m_window->FrameQGrid->GridGridMode->isChecked());
+    Run("SELECT CASE WHEN id < 2000 THEN id ELSE abs(-9223372036854775807 - 1) END AS v FROM t");
+    const QStringList lines = Messages();
+    ASSERT_EQ(lines.size(), 3) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Execution time: "));
+    EXPECT_EQ(lines[1], "Loading grid...");
+    EXPECT_TRUE(lines[2].contains("integer overflow")) << lines[2].toStdString();
+    EXPECT_EQ(FrontPanel(), "Results");
+}
+
+TEST_F(Execute, an_empty_editor_does_nothing_and_blank_lines_run_as_an_empty_command)
+{
+    Run("SELECT 1");
+    const QStringList before = Messages();
+    const QStringList history = m_window->History->Items();
+    Run("");
+    EXPECT_EQ(Messages(), before);
+    EXPECT_EQ(m_window->History->Items(), history);
+    EXPECT_EQ(Grid()->columnCount(), 1);
+
+    Run("  \n\t\n");
+    Run(" \n ");
+    EXPECT_EQ(m_window->History->Items().size(), history.size() + 1);
+    EXPECT_EQ(m_window->History->Items().last(), "");
+    EXPECT_FALSE(Messages().isEmpty());
+    EXPECT_EQ(FrontPanel(), "Messages");
+}
+
+TEST_F(Execute, the_same_statement_in_other_letter_case_adds_no_history_item)
+{
+    Run("select count(*) from t");
+    const int count = m_window->ListBoxSQLHistory->count();
+    Run("SELECT COUNT(*) FROM T");
+    Run("  select count(*) from t\n");
+    EXPECT_EQ(m_window->ListBoxSQLHistory->count(), count);
+}
+
+TEST_F(Execute, a_closed_results_panel_is_shown_again)
+{
+    m_window->DockPanelResults->close();
+    ASSERT_FALSE(m_window->DockPanelResults->toggleViewAction()->isChecked());
+    Run("SELECT 1");
+    EXPECT_TRUE(m_window->DockPanelResults->toggleViewAction()->isChecked());
+    EXPECT_TRUE(m_window->DockPanelResults->isVisible());
+}
+
+TEST_F(Execute, new_clears_the_results_and_disconnect_lets_the_grid_go)
+{
+    Run("SELECT id FROM t");
+    ASSERT_NE(Grid()->resultSet(), nullptr);
+    m_window->FileNew->trigger();
+    EXPECT_EQ(Grid()->columnCount(), 0);
+    EXPECT_FALSE(m_window->Execution->FDQuery1.isActive());
+    EXPECT_TRUE(m_window->Execution->FDQuery1.sql().isEmpty());
+    EXPECT_TRUE(Messages().isEmpty());
+
+    Run("SELECT id FROM t");
+    ASSERT_NE(Grid()->resultSet(), nullptr);
+    m_window->SQLDatabaseDisconnect->trigger();
+    ASSERT_FALSE(DMDatabase->IsConnected());
+    EXPECT_EQ(Grid()->resultSet(), nullptr);
+    EXPECT_EQ(Grid()->columnCount(), 0);
+
+    Run("SELECT 1"); // not connected: the error lands in the messages
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_EQ(FrontPanel(), "Messages");
+}
+
+struct SecondsCase
+{
+    std::int32_t milliseconds;
+    const char *text;
+};
+
+class SecondsFormat : public testing::TestWithParam<SecondsCase>
+{
+};
+
+TEST_P(SecondsFormat, uses_the_general_format_and_the_users_decimal_separator)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString german = SqlExecution::Seconds(GetParam().milliseconds);
+    QLocale::setDefault(QLocale::c());
+    const QString plain = SqlExecution::Seconds(GetParam().milliseconds);
+    QLocale::setDefault(previous);
+    EXPECT_EQ(plain, GetParam().text);
+    EXPECT_EQ(german, QString::fromLatin1(GetParam().text).replace('.', ','));
+}
+
+INSTANTIATE_TEST_SUITE_P(Milliseconds, SecondsFormat,
+                         testing::Values(SecondsCase{125, "0.125"}, SecondsCase{1000, "1"}, SecondsCase{0, "0"},
+                                         SecondsCase{1, "0.001"}, SecondsCase{61250, "61.25"},
+                                         SecondsCase{1234567, "1234.567"}, SecondsCase{-5, "-0.005"}));
+
+// ---------------------------------------------------------------------------------------------
+// History
+
+class History : public Execute
+{
+protected:
+    void KeyUp(int key)
+    {
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(m_window->ListBoxSQLHistory, &release);
+    }
+};
+
+TEST_F(History, recall_replaces_the_editor_text_and_discards_the_file_name_without_asking)
+{
+    m_window->History->SetItems({"select 1", "select a,\n  b\nfrom t"});
+    m_window->SetFileName(home() + "/q.sql");
+    m_window->MemoSQL->setPlainText("unsaved work");
+    QListWidget *list = m_window->ListBoxSQLHistory;
+
+    list->setCurrentRow(-1);
+    list->clearSelection();
+    KeyUp(Qt::Key_Return);
+    EXPECT_EQ(m_window->MemoSQL->toPlainText(), "unsaved work") << "no current item: nothing happens";
+
+    list->setCurrentRow(1);
+    KeyUp(Qt::Key_Return);
+    EXPECT_EQ(m_window->MemoSQL->toPlainText(), "select a,\n  b\nfrom t");
+    EXPECT_EQ(m_window->MemoSQL->document()->blockCount(), 3);
+    EXPECT_EQ(m_window->FileName(), "");
+    EXPECT_TRUE(m_window->FileSaveAs->isEnabled());
+    EXPECT_EQ(m_window->History->Items().size(), 2) << "recall does not change the history";
+    EXPECT_EQ(list->item(1)->toolTip(), "select a,\n  b\nfrom t");
+
+    list->setCurrentRow(0);
+    const QPoint first = list->visualItemRect(list->item(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first);
+    EXPECT_EQ(m_window->MemoSQL->toPlainText(), "select 1");
+}
+
+TEST_F(History, delete_removes_every_selected_item_and_clear_empties_the_list_for_good)
+{
+    m_window->History->SetItems({"a", "b", "c", "d", "e"});
+    QListWidget *list = m_window->ListBoxSQLHistory;
+    for (const int row : {0, 2, 4})
+        list->item(row)->setSelected(true);
+    KeyUp(Qt::Key_Delete);
+    EXPECT_EQ(m_window->History->Items(), (QStringList{"b", "d"}));
+
+    m_window->History->Clear();
+    m_window->close();
+    IsolatedTest::releaseSingletons();
+    m_window.reset();
+    FreeSystemModule();
+    m_window = std::make_unique<TISql>();
+    EXPECT_TRUE(m_window->History->Items().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,335 @@
+#include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
+#include "platform/data/Query.h"
+#include "platform/data/ResultSet.h"
+#include "platform/widgets/DataGridTreeView.h"
+#include "platform/widgets/DataGridView.h"
+#include "platform/widgets/GridFilterBox.h"
+#include "platform/widgets/GridHeaderView.h"
+#include "platform/widgets/GridNavigator.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const char *kPeople = R"(
+CREATE TABLE people(id INTEGER, name TEXT, n INTEGER, cat TEXT);
+INSERT INTO people VALUES
+  (1, 'bob',   10, 'x'),
+  (2, 'Alice',  9, 'y'),
+  (3, 'al',   100, 'x'),
+  (4, NULL,   NULL, 'y'),
+  (5, 'Cal',   -5, 'x'),
+  (6, '',      20, NULL);
+)";
+
+// An integer column of rows that keep coming, a little slowly: loading them all takes seconds,
+// long enough for the user to press Esc.
+class SlowSource : public RowSource
+{
+public:
+    qsizetype fetch(ResultSet &into, qsizetype maxRows) override
+    {
+        if (m_next >= 1'000'000)
+            return 0;
+        QThread::msleep(1);
+        for (qsizetype i = 0; i < maxRows; ++i) {
+            into.beginRow();
+            into.setInteger(0, m_next++);
+            into.endRow();
+        }
+        return maxRows;
+    }
+
+private:
+    qint64 m_next = 0;
+};
+
+class FailingSource : public RowSource
+{
+public:
+    qsizetype fetch(ResultSet &into, qsizetype maxRows) override
+    {
+        if (m_next >= 600)
+            throw DataError(QStringLiteral("connection lost"), QStringLiteral("08S01"), 0,
+                            DataError::Kind::Lost);
+        for (qsizetype i = 0; i < maxRows; ++i) {
+            into.beginRow();
+            into.setInteger(0, m_next++);
+            into.endRow();
+        }
+        return maxRows;
+    }
+
+private:
+    qint64 m_next = 0;
+};
+
+class GridView : public IsolatedTest
+{
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        m_connection.setDriverId(QStringLiteral("SQLite"));
+        m_connection.params().add(QStringLiteral("Database"), home() + QStringLiteral("/grid.sqlite"));
+        m_connection.open();
+        m_view.resize(700, 400);
+    }
+    void TearDown() override
+    {
+        m_view.setResultSet(nullptr);
+        IsolatedTest::TearDown();
+    }
+
+    ResultSet &Open(const QString &sql)
+    {
+        m_query.setSql(sql);
+        return m_query.open();
+    }
+
+    ResultSet &OpenPeople()
+    {
+        Query setup(&m_connection);
+        setup.setPreprocessing(false);
+        setup.setSql(QString::fromUtf8(kPeople));
+        setup.execute();
+        return Open(QStringLiteral("SELECT * FROM people"));
+    }
+
+    void Show(ResultSet &rows)
+    {
+        m_view.beginUpdate();
+        m_view.setResultSet(&rows);
+        for (const Field &field : rows.fields())
+            m_view.addColumn({field.name, field.name,
+                              field.name == u"cat" ? QStringLiteral("Category") : QString(), 100, 20, true});
+        m_view.endUpdate();
+        m_view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+    }
+
+    [[nodiscard]] QStringList Ids() const
+    {
+        QStringList ids;
+        const DataGridModel *model = m_view.model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            ids << model->index(row, 0).data().toString();
+        return ids;
+    }
+
+    void ClickHeader(int logical, Qt::KeyboardModifiers modifiers = {})
+    {
+        GridHeaderView *header = m_view.header();
+        const QPoint centre(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, modifiers, centre);
+    }
+
+    Connection m_connection;
+    Query m_query{&m_connection};
+    DataGridView m_view;
+};
+
+TEST_F(GridView, ctrl_c_copies_the_selected_rows_in_grid_order_with_the_shown_columns)
+{
+    ResultSet &rows = OpenPeople();
+    Show(rows);
+    m_view.setShownOrder(
+        {QStringLiteral("cat"), QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("n")});
+    m_view.header()->setSectionHidden(2, true); // n
+    DataGridTreeView *tree = m_view.tree();
+    const DataGridModel *model = m_view.model();
+    tree->selectionModel()->select(model->index(2, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    tree->selectionModel()->select(model->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    tree->setFocus();
+    QApplication::clipboard()->clear();
+
+    QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "x\t1\tbob\nx\t3\tal");
+
+    // Group rows copy as their text, before the rows under them.
+    ASSERT_TRUE(m_view.groupBy(QStringLiteral("cat")));
+    m_view.expandAll();
+    const QModelIndex x = model->index(1, 0);
+    tree->selectionModel()->clearSelection();
+    tree->selectionModel()->select(model->index(1, 0, x),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    tree->selectionModel()->select(x, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "Category : x\nx\t3\tal");
+}
+
+TEST_F(GridView, a_header_click_sorts_a_second_reverses_shift_adds_a_key_and_ctrl_removes_one)
+{
+    ResultSet &rows = OpenPeople();
+    Show(rows);
+    using Keys = QList<DataGridModel::SortKey>;
+    const QString n = QStringLiteral("n");
+    const QString cat = QStringLiteral("cat");
+
+    ClickHeader(2);
+    EXPECT_EQ(m_view.model()->sortKeys(), Keys({{n, Qt::AscendingOrder}}));
+    EXPECT_EQ(Ids(), QStringList({"4", "5", "2", "1", "6", "3"}));
+    ClickHeader(2);
+    EXPECT_EQ(m_view.model()->sortKeys(), Keys({{n, Qt::DescendingOrder}}));
+    ClickHeader(3, Qt::ShiftModifier);
+    EXPECT_EQ(m_view.model()->sortKeys(), Keys({{n, Qt::DescendingOrder}, {cat, Qt::AscendingOrder}}));
+    ClickHeader(2, Qt::ControlModifier);
+    EXPECT_EQ(m_view.model()->sortKeys(), Keys({{cat, Qt::AscendingOrder}}));
+    EXPECT_EQ(Ids(), QStringList({"6", "1", "3", "5", "2", "4"}));
+    // A plain click starts over with that column alone.
+    ClickHeader(1);
+    EXPECT_EQ(m_view.model()->sortKeys(), Keys({{QStringLiteral("name"), Qt::AscendingOrder}}));
+}
+
+TEST_F(GridView, grouping_and_ungrouping_report_the_change_and_group_rows_expand_and_collapse)
+{
+    ResultSet &rows = OpenPeople();
+    Show(rows);
+    QSignalSpy changed(&m_view, &DataGridView::groupingChanged);
+    const DataGridModel *model = m_view.model();
+    auto expanded = [this, model] {
+        int count = 0;
+        for (int g = 0; g < model->rowCount(); ++g)
+            count += m_view.tree()->isExpanded(model->index(g, 0)) ? 1 : 0;
+        return count;
+    };
+
+    ASSERT_TRUE(m_view.groupBy(QStringLiteral("cat")));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(m_view.isGrouped());
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(expanded(), 0);
+    m_view.expandAll();
+    EXPECT_EQ(expanded(), 3);
+    m_view.collapseAll();
+    EXPECT_EQ(expanded(), 0);
+
+    ASSERT_TRUE(m_view.groupBy(QStringLiteral("n"), 0, true));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(model->grouping(), QList<QStringList>({{QStringLiteral("cat"), QStringLiteral("n")}}));
+
+    EXPECT_FALSE(m_view.ungroup(QStringLiteral("name")));
+    EXPECT_EQ(changed.count(), 2);
+    ASSERT_TRUE(m_view.ungroup(QStringLiteral("cat")));
+    ASSERT_TRUE(m_view.ungroup(QStringLiteral("n")));
+    EXPECT_EQ(changed.count(), 4);
+    EXPECT_FALSE(m_view.isGrouped());
+    EXPECT_EQ(Ids(), QStringList({"1", "2", "3", "4", "5", "6"}));
+}
+
+TEST_F(GridView, removing_the_grouped_columns_reports_that_the_grouping_went)
+{
+    ResultSet &rows = OpenPeople();
+    Show(rows);
+    ASSERT_TRUE(m_view.groupBy(QStringLiteral("cat")));
+    QSignalSpy changed(&m_view, &DataGridView::groupingChanged);
+    m_view.beginUpdate();
+    m_view.removeAllColumns();
+    m_view.endUpdate();
+    EXPECT_FALSE(m_view.isGrouped());
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(GridView, the_filter_box_shows_the_filter_typed_in_the_filter_row_and_clears_it)
+{
+    ResultSet &rows = OpenPeople();
+    Show(rows);
+    m_view.setFilterBoxVisible(true);
+    m_view.setFilterRowVisible(true);
+    QLineEdit *editor = m_view.header()->filterEditor(1);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("al"));
+    EXPECT_EQ(Ids(), QStringList({"2", "3", "5"}));
+    const auto *text = m_view.filterBox()->findChild<QLabel *>(QStringLiteral("FilterBoxText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "[name] Contains 'al'");
+
+    auto *clear = m_view.filterBox()->findChild<QToolButton *>();
+    ASSERT_NE(clear, nullptr);
+    ASSERT_TRUE(clear->isEnabled());
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_TRUE(m_view.model()->filter().isEmpty());
+    EXPECT_EQ(m_view.filterBox()->filterText(), "<no filter>");
+    EXPECT_FALSE(clear->isEnabled());
+    EXPECT_EQ(Ids().size(), 6);
+    EXPECT_EQ(editor->text(), "");
+}
+
+TEST_F(GridView, the_navigator_marks_a_total_with_more_rows_to_come)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ResultSet &rows =
+        Open(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 10000) "
+                            "SELECT x FROM c"));
+    Show(rows);
+    const DataGridModel *model = m_view.model();
+    m_view.tree()->setCurrentIndex(model->index(0, 0));
+    const int shown = model->rowCount();
+    EXPECT_LT(shown, 10000);
+    EXPECT_EQ(m_view.navigator()->infoText(),
+              QStringLiteral("Record 1 of %1+").arg(QLocale().toString(shown)));
+
+    QTest::mouseClick(m_view.navigator()->Last, Qt::LeftButton);
+    EXPECT_EQ(m_view.navigator()->infoText(), "Record 10,000 of 10,000");
+    QLocale::setDefault(saved);
+}
+
+TEST_F(GridView, esc_during_a_long_load_cancels_it_and_the_sort_does_not_happen)
+{
+    ResultSet rows({Field{QStringLiteral("v"), {}, true, FieldType::Integer, 0}});
+    rows.setSource(std::make_unique<SlowSource>());
+    rows.fetchMore(ResultSet::kBlockSize);
+    Show(rows);
+    QSignalSpy progress(&m_view, &DataGridView::loadProgress);
+    QTimer::singleShot(300, &m_view, [this] {
+        QCoreApplication::postEvent(m_view.tree(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+
+    EXPECT_FALSE(m_view.sortBy(QStringLiteral("v"), Qt::DescendingOrder));
+    EXPECT_TRUE(m_view.model()->sortKeys().isEmpty());
+    EXPECT_GT(progress.count(), 0);
+    EXPECT_FALSE(rows.allFetched());
+    EXPECT_EQ(m_view.model()->rowCount(), rows.rowCount());
+    EXPECT_EQ(m_view.model()->index(0, 0).data().toString(), "0");
+    EXPECT_TRUE(m_view.navigator()->infoText().startsWith(QStringLiteral("Record")));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(GridView, a_fetch_failure_while_loading_reports_once_and_keeps_the_rows_that_came)
+{
+    ResultSet rows({Field{QStringLiteral("v"), {}, true, FieldType::Integer, 0}});
+    rows.setSource(std::make_unique<FailingSource>());
+    rows.fetchMore(ResultSet::kBlockSize);
+    Show(rows);
+    QSignalSpy failed(&m_view, &DataGridView::fetchFailed);
+
+    EXPECT_FALSE(m_view.sortBy(QStringLiteral("v"), Qt::DescendingOrder));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), "connection lost");
+    QTest::qWait(50);
+    EXPECT_EQ(m_view.model()->rowCount(), rows.rowCount());
+    EXPECT_EQ(failed.count(), 1);
+
+    // Once the cursor failed, the rows that came are all there is.
+    EXPECT_TRUE(m_view.sortBy(QStringLiteral("v"), Qt::DescendingOrder));
+    EXPECT_EQ(m_view.model()->index(0, 0).data().toString(), QString::number(rows.rowCount() - 1));
+    EXPECT_EQ(failed.count(), 1);
+}
+
+} // namespace
