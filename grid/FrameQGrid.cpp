@@ -4,6 +4,7 @@
 #include "platform/data/DataError.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
+#include "platform/widgets/DataGridTreeView.h"
 #include "platform/widgets/DataGridView.h"
 #include "platform/widgets/GridHeaderView.h"
 
@@ -201,6 +202,9 @@ void TFrameQGrid::BuildColumns()
     }
     grid->endUpdate();
     grid->setFindPanelAvailable(!gridMode);
+    // The first record has the focus, as the navigator shows.
+    if (rows && grid->model()->rowCount() > 0)
+        grid->tree()->setCurrentIndex(grid->model()->index(0, 0));
 
     // The view fetches as it lays itself out, so a fetch may fail before the load does: either
     // way the failure is the caller's to handle.

@@ -5,6 +5,7 @@
 #include "platform/log/Logger.h"
 #include "platform/widgets/CellComparison.h"
 #include "platform/widgets/DataGridTreeView.h"
+#include "platform/widgets/GridCellDelegate.h"
 #include "platform/widgets/GridCustomizationDialog.h"
 #include "platform/widgets/GridFilterBox.h"
 #include "platform/widgets/GridFindPanel.h"
@@ -87,6 +88,7 @@ DataGridView::DataGridView(QWidget *parent)
     , m_filterBox(new GridFilterBox(this))
     , m_navigator(new GridNavigator(this))
     , m_footerTimer(new QTimer(this))
+    , m_cellDelegate(new GridCellDelegate(this))
 {
     m_tree->setObjectName(QStringLiteral("GridRows"));
     m_groupByBox->setObjectName(QStringLiteral("GroupByBox"));
@@ -94,6 +96,7 @@ DataGridView::DataGridView(QWidget *parent)
     m_navigator->setObjectName(QStringLiteral("GridNavigator"));
     m_tree->setHeader(m_header);
     m_tree->setModel(m_model);
+    m_tree->setItemDelegate(m_cellDelegate);
     // QTreeView makes its header clickable only while it sorts by itself; the grid sorts.
     m_header->setSectionsClickable(true);
     m_header->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -697,6 +700,10 @@ void DataGridView::updateGroupRowsDecoration()
 
 void DataGridView::refreshArrangementViews()
 {
+    if (m_cellDelegate->findText() != m_model->findText()) {
+        m_cellDelegate->setFindText(m_model->findText());
+        m_tree->viewport()->update();
+    }
     QHash<int, Qt::SortOrder> marks;
     for (const DataGridModel::SortKey &key : m_model->sortKeys())
         if (const int column = columnIndex(key.columnName); column >= 0)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class DataGridTreeView;
+class GridCellDelegate;
 class GridFilterBox;
 class GridFindPanel;
 class GridFooter;
@@ -155,6 +156,7 @@ private:
     GridFilterBox *m_filterBox;
     GridNavigator *m_navigator;
     QTimer *m_footerTimer;
+    GridCellDelegate *m_cellDelegate;
 
     QList<GridColumn> m_columns;
     QList<GridSummaryItem> m_footerSummaries;

@@ -1,0 +1,53 @@
+#include "platform/widgets/GridCellDelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTextLayout>
+
+void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (m_findText.isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const qsizetype at = opt.text.indexOf(m_findText, 0, Qt::CaseInsensitive);
+    if (at < 0) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The cell without its text, then the text with the found part on a marker colour.
+    const QString text = opt.text;
+    opt.text.clear();
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(3, 0, -3, 0);
+    const QString shown = opt.fontMetrics.elidedText(text, opt.textElideMode, area.width());
+    QTextLayout layout(shown, opt.font);
+    QTextCharFormat marked;
+    marked.setBackground(QColor(255, 230, 120));
+    marked.setForeground(Qt::black);
+    if (at < shown.size())
+        layout.setFormats({QTextLayout::FormatRange{static_cast<int>(at),
+                                                    static_cast<int>(std::min(m_findText.size(), shown.size() - at)),
+                                                    marked}});
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(area.width());
+    layout.endLayout();
+    const qreal width = line.naturalTextWidth();
+    qreal x = area.left();
+    if (opt.displayAlignment & Qt::AlignRight)
+        x = area.right() - width;
+    else if (opt.displayAlignment & Qt::AlignHCenter)
+        x = area.left() + (area.width() - width) / 2;
+    const qreal y = area.top() + (area.height() - line.height()) / 2;
+    painter->save();
+    painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setClipRect(area);
+    layout.draw(painter, QPointF(x, y));
+    painter->restore();
+}
