@@ -16,9 +16,22 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 using Request = SqlFileCommands::FileDialogRequest;
+
+// The message of the Exception the command throws; empty when it throws none.
+QString MessageOf(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return {};
+}
 
 // A window with the parts the file commands work on, and a file dialog that answers from a list.
 class SqlFileCommandsTest : public IsolatedTest
@@ -356,25 +369,21 @@ TEST_F(SqlFileCommandsTest, a_failed_read_or_write_throws_and_leaves_the_text_al
     struct Failing
     {
         const char *name;
-        void (SqlFileCommands::*command)();
+        std::function<void()> command;
         QString answer;
     };
     const QList<Failing> commandsThatFail{
-        {"save", &SqlFileCommands::FileSaveExecute, missingFolder},
-        {"save as", &SqlFileCommands::FileSaveAsExecute, missingFolder},
-        {"open", &SqlFileCommands::FileOpenExecute, missingFolder},
-        {"open a folder", &SqlFileCommands::FileOpenExecute, folder},
+        {"save", [this] { commands->FileSaveExecute(); }, missingFolder},
+        {"save as", [this] { commands->FileSaveAsExecute(); }, missingFolder},
+        {"open", [this] { commands->FileOpenExecute(); }, missingFolder},
+        {"open a folder", [this] { commands->FileOpenExecute(); }, folder},
     };
-    for (const auto &[name, command, answer] : commandsThatFail) {
-        SCOPED_TRACE(name);
+    for (const Failing &failing : commandsThatFail) {
+        SCOPED_TRACE(failing.name);
+        const QString &answer = failing.answer;
         commands->SetFileName({});
-        QString message;
-        try {
-            answers = {answer};
-            (commands->*command)();
-        } catch (const Exception &e) {
-            message = e.message();
-        }
+        answers = {answer};
+        const QString message = MessageOf(failing.command);
         EXPECT_FALSE(message.isEmpty());
         EXPECT_TRUE(message.contains(commands->FileName())) << message.toStdString();
         EXPECT_EQ(commands->FileName(), answer);
