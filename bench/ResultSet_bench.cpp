@@ -1,6 +1,7 @@
 // Result storage: the columnar ResultSet against one QVariant per cell in a list per row (the way
 // QtSql and most row caches hold a result), on the same 1,000,000 rows of two integers, a real and
-// two short texts. Reports time per run, rows per second and heap bytes per cell beyond the text.
+// two short texts. Reports time per run, rows per second and resident bytes per cell beyond the
+// text.
 
 #include "platform/data/ResultSet.h"
 
@@ -10,17 +11,29 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
 constexpr qsizetype kRows = 1'000'000;
 constexpr int kColumns = 5;
 
-// Bytes the process holds from malloc now, large blocks (which glibc maps on their own) included.
-std::size_t HeapBytes()
+// Bytes of memory the process has resident, after handing the heap's free memory back to the
+// system, so that what an earlier run freed and a later one reuses is not missed. Counts what the
+// result set maps outside malloc too.
+std::size_t ResidentBytes()
 {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    malloc_trim(0);
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 // The text of column 3 (4 to 12 letters) or 4 (3 letters, null in every tenth row) of row r.
@@ -78,30 +91,34 @@ QList<Field> Fields()
 void ResultSetFetchAll(benchmark::State &state)
 {
     const double textBytes = static_cast<double>(TextBytes());
-    double heapPerCell = 0;
+    double residentPerCell = 0;
     double heldPerCell = 0;
     for (auto _ : state) {
-        const std::size_t before = HeapBytes();
+        state.PauseTiming();
+        const std::size_t before = ResidentBytes();
+        state.ResumeTiming();
         ResultSet rows(Fields());
         rows.setSource(std::make_unique<GeneratedRows>());
         rows.fetchAll();
         benchmark::DoNotOptimize(rows.rowCount());
         state.PauseTiming();
-        heapPerCell = (static_cast<double>(HeapBytes() - before) - textBytes) / (kRows * kColumns);
+        residentPerCell = (static_cast<double>(ResidentBytes() - before) - textBytes) / (kRows * kColumns);
         heldPerCell = (static_cast<double>(rows.memoryBytes()) - textBytes) / (kRows * kColumns);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
-    state.counters["heap_B_per_cell"] = heapPerCell;
+    state.counters["resident_B_per_cell"] = residentPerCell;
     state.counters["memoryBytes_per_cell"] = heldPerCell;
 }
 
 void VariantRows(benchmark::State &state)
 {
     const double textBytes = static_cast<double>(TextBytes());
-    double heapPerCell = 0;
+    double residentPerCell = 0;
     for (auto _ : state) {
-        const std::size_t before = HeapBytes();
+        state.PauseTiming();
+        const std::size_t before = ResidentBytes();
+        state.ResumeTiming();
         QList<QVariantList> rows;
         char16_t buffer[16];
         for (qsizetype r = 0; r < kRows; ++r) {
@@ -118,11 +135,11 @@ void VariantRows(benchmark::State &state)
         }
         benchmark::DoNotOptimize(rows.size());
         state.PauseTiming();
-        heapPerCell = (static_cast<double>(HeapBytes() - before) - textBytes) / (kRows * kColumns);
+        residentPerCell = (static_cast<double>(ResidentBytes() - before) - textBytes) / (kRows * kColumns);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
-    state.counters["heap_B_per_cell"] = heapPerCell;
+    state.counters["resident_B_per_cell"] = residentPerCell;
 }
 
 // Reading every cell as text, the grid's and the exporters' path.

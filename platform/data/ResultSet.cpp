@@ -1,32 +1,52 @@
 #include "platform/data/ResultSet.h"
 
+#include "platform/data/ColumnStorage.h"
+
 #include <QDate>
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QTime>
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
-// Storage layout. Every column holds a null bitmap (one bit per row, set = null) and one of:
+// Storage layout. Row r of a column lives at slot r % kRowsPerChunk of chunk r / kRowsPerChunk of
+// each of the column's per-row arrays. A chunk is an allocation of its own that never moves once it
+// holds kRowsPerChunk rows; only the first chunk grows, doubling from kFirstRows with its rows
+// copied, so that a result of a few rows holds a few hundred bytes per column. Every column holds a
+// null bitmap (one bit per row, set = null; a new chunk starts all null) and one of:
 //   Integer storage (Integer, Boolean): one qint64 per row;
 //   Real storage: one double per row;
-//   Text storage (Text, Date, Time, DateTime): the UTF-16 code units of all cells in one arena and
-//     the end offset of each cell, so a cell is arena[ends[row - 1] .. ends[row]) (from 0 for row 0;
-//     no leading 0 entry, so the offsets grow in step with the rows of the other columns);
-//   Blob storage: likewise with a byte arena.
+//   Text storage (Text, Date, Time, DateTime): the UTF-16 code units of the cells packed into
+//     blocks, with a 16-bit end position per row (PackedCells below);
+//   Blob storage: likewise with bytes.
 // A cell of an Integer, Boolean or Real column that the source gave as a value the column cannot
 // hold exactly (the text "n/a" in an INTEGER column, 1.5 in an INTEGER column, 2^63-1 in a REAL
 // column, 7 in a BOOLEAN column) keeps that value as text in the column's fallback store: a sorted
-// list of such rows with their own text arena, created on the first such cell. Nothing is lost and
+// list of such rows with their own text blocks, created on the first such cell. Nothing is lost and
 // the common case pays nothing but an empty-pointer test.
 //
-// Every row slot is appended by beginRow() as null; set*() overwrites the slot of the row being
-// built. Vectors grow geometrically and are trimmed to size when the source reports its end.
+// Chunks past the first and blocks of full size come from the result set's PagePool, which backs a
+// large result with huge pages.
+//
+// The row being built is the one at rowCount(), already in the chunks; its null bits tell which of
+// its cells are set. A second set*() of a cell first undoes the first one, and dropping an unfinished
+// row undoes each of its set cells, so storage goes back exactly to where the row began.
 
 namespace {
+
+using namespace ColumnStorage;
 
 enum class Storage : quint8 { Integer, Real, Text, Blob };
 
@@ -48,8 +68,6 @@ Storage StorageOf(FieldType type)
     }
     return Storage::Text;
 }
-
-constexpr qsizetype kBitsPerWord = 64;
 
 // 2^63 as a double: the first value above every qint64.
 constexpr double kInt64Limit = 9223372036854775808.0;
@@ -214,187 +232,127 @@ bool ParseBoolean(QStringView text, bool &out)
     return false;
 }
 
-template <typename Char> void AppendAscii(std::vector<Char> &arena, std::string_view text)
-{
-    arena.insert(arena.end(), text.begin(), text.end());
-}
-
-template <typename T> std::size_t HeldBytes(const std::vector<T> &v)
-{
-    return v.capacity() * sizeof(T);
-}
-
-// Cells of Integer/Real storage held as text (see the layout note at the top).
-struct TextStore
-{
-    std::vector<qsizetype> rows; // ascending
-    std::vector<char16_t> chars;
-    std::vector<qsizetype> ends{0};
-
-    // The index of row in rows, or -1.
-    [[nodiscard]] qsizetype find(qsizetype row) const
-    {
-        const auto it = std::lower_bound(rows.begin(), rows.end(), row);
-        return it != rows.end() && *it == row ? it - rows.begin() : -1;
-    }
-    [[nodiscard]] QStringView text(qsizetype index) const
-    {
-        const auto i = static_cast<std::size_t>(index);
-        return QStringView(chars.data() + ends[i], ends[i + 1] - ends[i]);
-    }
-    void append(qsizetype row, QStringView text)
-    {
-        rows.push_back(row);
-        chars.insert(chars.end(), text.utf16(), text.utf16() + text.size());
-        ends.push_back(static_cast<qsizetype>(chars.size()));
-    }
-    // Forgets rows at and after `row`.
-    void truncate(qsizetype row)
-    {
-        while (!rows.empty() && rows.back() >= row) {
-            rows.pop_back();
-            ends.pop_back();
-        }
-        chars.resize(static_cast<std::size_t>(ends.back()));
-    }
-    [[nodiscard]] std::size_t bytes() const { return HeldBytes(rows) + HeldBytes(chars) + HeldBytes(ends); }
-    void shrink()
-    {
-        rows.shrink_to_fit();
-        chars.shrink_to_fit();
-        ends.shrink_to_fit();
-    }
-};
-
 } // namespace
 
 struct ResultSet::Column
 {
-    explicit Column(FieldType fieldType)
+    Column(FieldType fieldType, PagePool &pagePool)
         : type(fieldType)
         , storage(StorageOf(fieldType))
+        , pool(pagePool)
     {
+        if (storage == Storage::Text)
+            texts = std::make_unique<PackedCells<char16_t>>(pool);
+        else if (storage == Storage::Blob)
+            bytes = std::make_unique<PackedCells<char>>(pool);
     }
 
+    // What appending a cell reads comes first, to share a cache line.
     const FieldType type;
     const Storage storage;
-    std::vector<quint64> nullBits;
-    std::vector<qint64> integers;
-    std::vector<double> reals;
-    std::vector<char16_t> chars;
-    std::vector<char> bytes;
-    std::vector<qsizetype> ends; // end offset of each cell in chars or bytes
+    // The chunks of the row being built.
+    quint64 *rowNullWords = nullptr;
+    qint64 *rowIntegers = nullptr;
+    double *rowReals = nullptr;
+    std::unique_ptr<PackedCells<char16_t>> texts;
+    std::unique_ptr<PackedCells<char>> bytes;
     std::unique_ptr<TextStore> fallback;
+    PagePool &pool; // the result set's
+    ChunkedArray<quint64, ResultSet::kRowsPerChunk / kBitsPerWord> nullWords;
+    PerRow<qint64> integers;
+    PerRow<double> reals;
 
-    [[nodiscard]] bool isNull(qsizetype row) const
-    {
-        return (nullBits[static_cast<std::size_t>(row / kBitsPerWord)] >> (row % kBitsPerWord)) & 1U;
-    }
-    void setNullBit(qsizetype row, bool null)
-    {
-        quint64 &word = nullBits[static_cast<std::size_t>(row / kBitsPerWord)];
-        const quint64 bit = quint64(1) << (row % kBitsPerWord);
-        word = null ? (word | bit) : (word & ~bit);
-    }
+    static qsizetype slot(qsizetype row) { return row % ResultSet::kRowsPerChunk; }
+    static quint64 bit(qsizetype row) { return quint64(1) << (row % kBitsPerWord); }
 
-    [[nodiscard]] qsizetype start(qsizetype row) const
+    [[nodiscard]] bool isNull(qsizetype row) const { return nullWords[row / kBitsPerWord] & bit(row); }
+    // For the row being built.
+    [[nodiscard]] bool isSet(qsizetype row) const
     {
-        return row == 0 ? 0 : ends[static_cast<std::size_t>(row) - 1];
+        return !(rowNullWords[slot(row) / kBitsPerWord] & bit(row));
     }
-    [[nodiscard]] qsizetype length(qsizetype row) const
-    {
-        return ends[static_cast<std::size_t>(row)] - start(row);
-    }
+    void markSet(qsizetype row) { rowNullWords[slot(row) / kBitsPerWord] &= ~bit(row); }
+    void markNull(qsizetype row) { rowNullWords[slot(row) / kBitsPerWord] |= bit(row); }
+
     [[nodiscard]] QStringView textAt(qsizetype row) const
     {
-        return QStringView(chars.data() + start(row), length(row));
+        const auto cell = texts->at(row);
+        return QStringView(cell.data, cell.size);
+    }
+    [[nodiscard]] QByteArray bytesAt(qsizetype row) const
+    {
+        const auto cell = bytes->at(row);
+        return QByteArray(cell.data, cell.size);
     }
     // The fallback text of row, if it has one.
     [[nodiscard]] bool fallbackText(qsizetype row, QStringView &out) const
     {
-        if (!fallback || fallback->rows.empty())
-            return false;
-        const qsizetype index = fallback->find(row);
-        if (index < 0)
-            return false;
-        out = fallback->text(index);
-        return true;
+        return fallback && !fallback->empty() && fallback->find(row, out);
     }
 
-    // A null slot for the row being built.
-    void appendSlot(qsizetype row)
+    // Room for rows up to capacity (see ChunkedArray::grow); new rows are null.
+    void grow(qsizetype capacity)
     {
-        if (row % kBitsPerWord == 0)
-            nullBits.push_back(~quint64(0));
-        else
-            setNullBit(row, true);
+        const qsizetype oldWords = nullWords.size();
+        nullWords.grow(capacity / kBitsPerWord, pool);
+        for (qsizetype w = oldWords; w < nullWords.size(); ++w)
+            nullWords[w] = ~quint64(0);
+        rowNullWords = nullWords.lastChunk();
         switch (storage) {
         case Storage::Integer:
-            integers.push_back(0);
+            integers.grow(capacity, pool);
+            rowIntegers = integers.lastChunk();
             break;
         case Storage::Real:
-            reals.push_back(0.0);
+            reals.grow(capacity, pool);
+            rowReals = reals.lastChunk();
             break;
         case Storage::Text:
+            texts->grow(capacity);
+            break;
         case Storage::Blob:
-            ends.push_back(ends.empty() ? 0 : ends.back());
+            bytes->grow(capacity);
             break;
         }
     }
 
-    // Keeps the first `rows` rows.
-    void truncate(qsizetype rows)
+    void beginRow(qsizetype row)
     {
-        const auto n = static_cast<std::size_t>(rows);
-        nullBits.resize((n + kBitsPerWord - 1) / kBitsPerWord);
-        switch (storage) {
-        case Storage::Integer:
-            integers.resize(n);
-            break;
-        case Storage::Real:
-            reals.resize(n);
-            break;
-        case Storage::Text:
-            ends.resize(n);
-            chars.resize(static_cast<std::size_t>(start(rows)));
-            break;
-        case Storage::Blob:
-            ends.resize(n);
-            bytes.resize(static_cast<std::size_t>(start(rows)));
-            break;
-        }
+        if (texts)
+            texts->beginRow(row);
+        else if (bytes)
+            bytes->beginRow(row);
+    }
+
+    // Empties the cell of the row being built, which is set.
+    void undo(qsizetype row)
+    {
         if (fallback)
-            fallback->truncate(rows);
-    }
-
-    // Empties the slot of the row being built (a second set* on the same cell replaces the first).
-    void clearSlot(qsizetype row)
-    {
-        if (fallback && !fallback->rows.empty() && fallback->rows.back() == row)
-            fallback->truncate(row);
-        switch (storage) {
-        case Storage::Integer:
-            integers.back() = 0;
-            break;
-        case Storage::Real:
-            reals.back() = 0.0;
-            break;
-        case Storage::Text:
-            chars.resize(static_cast<std::size_t>(start(row)));
-            ends.back() = start(row);
-            break;
-        case Storage::Blob:
-            bytes.resize(static_cast<std::size_t>(start(row)));
-            ends.back() = start(row);
-            break;
-        }
+            fallback->undo(row);
+        if (texts)
+            texts->undo(row);
+        else if (bytes)
+            bytes->undo(row);
+        markNull(row);
     }
 
     void storeFallback(qsizetype row, QStringView text)
     {
         if (!fallback)
-            fallback = std::make_unique<TextStore>();
+            fallback = std::make_unique<TextStore>(pool);
         fallback->append(row, text);
+    }
+
+    // A number's text in a Text or Blob column.
+    void storeAscii(qsizetype row, std::string_view ascii)
+    {
+        if (storage == Storage::Blob) {
+            bytes->set(row, ascii.data(), static_cast<qsizetype>(ascii.size()));
+            return;
+        }
+        char16_t wide[sizeof(NumberText::chars)];
+        std::copy(ascii.begin(), ascii.end(), wide);
+        texts->set(row, wide, static_cast<qsizetype>(ascii.size()));
     }
 
     void setInteger(qsizetype row, qint64 value)
@@ -404,21 +362,17 @@ struct ResultSet::Column
             if (type == FieldType::Boolean && value != 0 && value != 1)
                 storeFallback(row, ToQString(FormatInteger(value)));
             else
-                integers.back() = value;
+                rowIntegers[slot(row)] = value;
             break;
         case Storage::Real:
             if (double d = 0; ExactReal(value, d))
-                reals.back() = d;
+                rowReals[slot(row)] = d;
             else
                 storeFallback(row, ToQString(FormatInteger(value)));
             break;
         case Storage::Text:
-            AppendAscii(chars, FormatInteger(value).view());
-            ends.back() = static_cast<qsizetype>(chars.size());
-            break;
         case Storage::Blob:
-            AppendAscii(bytes, FormatInteger(value).view());
-            ends.back() = static_cast<qsizetype>(bytes.size());
+            storeAscii(row, FormatInteger(value).view());
             break;
         }
     }
@@ -428,20 +382,16 @@ struct ResultSet::Column
         switch (storage) {
         case Storage::Integer:
             if (qint64 i = 0; ExactInteger(value, i) && (type != FieldType::Boolean || i == 0 || i == 1))
-                integers.back() = i;
+                rowIntegers[slot(row)] = i;
             else
                 storeFallback(row, ToQString(FormatReal(value)));
             break;
         case Storage::Real:
-            reals.back() = value;
+            rowReals[slot(row)] = value;
             break;
         case Storage::Text:
-            AppendAscii(chars, FormatReal(value).view());
-            ends.back() = static_cast<qsizetype>(chars.size());
-            break;
         case Storage::Blob:
-            AppendAscii(bytes, FormatReal(value).view());
-            ends.back() = static_cast<qsizetype>(bytes.size());
+            storeAscii(row, FormatReal(value).view());
             break;
         }
     }
@@ -455,11 +405,11 @@ struct ResultSet::Column
                 bool b = false;
                 ok = ParseBoolean(value, b);
                 if (ok)
-                    integers.back() = b ? 1 : 0;
+                    rowIntegers[slot(row)] = b ? 1 : 0;
             } else {
                 const qint64 i = value.toLongLong(&ok);
                 if (ok)
-                    integers.back() = i;
+                    rowIntegers[slot(row)] = i;
             }
             if (!ok)
                 storeFallback(row, value);
@@ -469,59 +419,61 @@ struct ResultSet::Column
             bool ok = false;
             const double d = value.toDouble(&ok);
             if (ok)
-                reals.back() = d;
+                rowReals[slot(row)] = d;
             else
                 storeFallback(row, value);
             break;
         }
         case Storage::Text:
-            chars.insert(chars.end(), value.utf16(), value.utf16() + value.size());
-            ends.back() = static_cast<qsizetype>(chars.size());
+            texts->set(row, value.utf16(), value.size());
             break;
         case Storage::Blob: {
             const QByteArray utf8 = value.toUtf8();
-            bytes.insert(bytes.end(), utf8.cbegin(), utf8.cend());
-            ends.back() = static_cast<qsizetype>(bytes.size());
+            bytes->set(row, utf8.constData(), utf8.size());
             break;
         }
+        }
+    }
+
+    void setUtf8Text(qsizetype row, QByteArrayView value)
+    {
+        if (storage != Storage::Text) {
+            setText(row, QString::fromUtf8(value));
+        } else if (!value.isEmpty()) {
+            char16_t *target = texts->reserve(row, Utf8DecodedRoom(value));
+            texts->commit(row, DecodeUtf8(value, target));
         }
     }
 
     void setBlob(qsizetype row, QByteArrayView value)
     {
-        if (storage == Storage::Blob) {
-            bytes.insert(bytes.end(), value.begin(), value.end());
-            ends.back() = static_cast<qsizetype>(bytes.size());
-        } else {
+        if (storage == Storage::Blob)
+            bytes->set(row, value.data(), value.size());
+        else
             setText(row, QString::fromUtf8(value));
-        }
     }
 
-    [[nodiscard]] std::size_t heldBytes() const
+    // The pool's part is counted by the pool.
+    [[nodiscard]] std::size_t heapBytes() const
     {
-        return HeldBytes(nullBits) + HeldBytes(integers) + HeldBytes(reals) + HeldBytes(chars) +
-               HeldBytes(bytes) + HeldBytes(ends) + (fallback ? fallback->bytes() : 0);
+        return nullWords.heapBytes() + integers.heapBytes() + reals.heapBytes() +
+               (texts ? texts->heapBytes() : 0) + (bytes ? bytes->heapBytes() : 0) +
+               (fallback ? fallback->heapBytes() : 0);
     }
+};
 
-    void shrink()
-    {
-        nullBits.shrink_to_fit();
-        integers.shrink_to_fit();
-        reals.shrink_to_fit();
-        chars.shrink_to_fit();
-        bytes.shrink_to_fit();
-        ends.shrink_to_fit();
-        if (fallback)
-            fallback->shrink();
-    }
+struct ResultSet::Pages
+{
+    PagePool pool;
 };
 
 ResultSet::ResultSet(QList<Field> fields)
     : m_fields(std::move(fields))
+    , m_pages(std::make_unique<Pages>())
 {
     m_columns.reserve(static_cast<std::size_t>(m_fields.size()));
     for (const Field &field : std::as_const(m_fields))
-        m_columns.push_back(std::make_unique<Column>(field.type));
+        m_columns.emplace_back(field.type, m_pages->pool);
 }
 
 ResultSet::~ResultSet() = default;
@@ -529,12 +481,12 @@ ResultSet::~ResultSet() = default;
 bool ResultSet::isNull(qsizetype row, int column) const
 {
     Q_ASSERT(row >= 0 && row < m_rowCount);
-    return m_columns[static_cast<std::size_t>(column)]->isNull(row);
+    return m_columns[static_cast<std::size_t>(column)].isNull(row);
 }
 
 qint64 ResultSet::integer(qsizetype row, int column) const
 {
-    const Column &c = *m_columns[static_cast<std::size_t>(column)];
+    const Column &c = m_columns[static_cast<std::size_t>(column)];
     if (c.isNull(row))
         return 0;
     QStringView fallback;
@@ -542,20 +494,20 @@ qint64 ResultSet::integer(qsizetype row, int column) const
         return ParseInteger(fallback);
     switch (c.storage) {
     case Storage::Integer:
-        return c.integers[static_cast<std::size_t>(row)];
+        return c.integers[row];
     case Storage::Real:
-        return ClampToInteger(c.reals[static_cast<std::size_t>(row)]);
+        return ClampToInteger(c.reals[row]);
     case Storage::Text:
         return ParseInteger(c.textAt(row));
     case Storage::Blob:
         break;
     }
-    return ParseInteger(QString::fromUtf8(blob(row, column)));
+    return ParseInteger(QString::fromUtf8(c.bytesAt(row)));
 }
 
 double ResultSet::real(qsizetype row, int column) const
 {
-    const Column &c = *m_columns[static_cast<std::size_t>(column)];
+    const Column &c = m_columns[static_cast<std::size_t>(column)];
     if (c.isNull(row))
         return 0.0;
     QStringView fallback;
@@ -563,20 +515,20 @@ double ResultSet::real(qsizetype row, int column) const
         return ParseReal(fallback);
     switch (c.storage) {
     case Storage::Integer:
-        return static_cast<double>(c.integers[static_cast<std::size_t>(row)]);
+        return static_cast<double>(c.integers[row]);
     case Storage::Real:
-        return c.reals[static_cast<std::size_t>(row)];
+        return c.reals[row];
     case Storage::Text:
         return ParseReal(c.textAt(row));
     case Storage::Blob:
         break;
     }
-    return ParseReal(QString::fromUtf8(blob(row, column)));
+    return ParseReal(QString::fromUtf8(c.bytesAt(row)));
 }
 
 QStringView ResultSet::textView(qsizetype row, int column) const
 {
-    const Column &c = *m_columns[static_cast<std::size_t>(column)];
+    const Column &c = m_columns[static_cast<std::size_t>(column)];
     if (c.isNull(row))
         return {};
     QStringView view;
@@ -590,7 +542,7 @@ QStringView ResultSet::textView(qsizetype row, int column) const
 
 QString ResultSet::text(qsizetype row, int column) const
 {
-    const Column &c = *m_columns[static_cast<std::size_t>(column)];
+    const Column &c = m_columns[static_cast<std::size_t>(column)];
     if (c.isNull(row))
         return {};
     QStringView fallback;
@@ -598,47 +550,45 @@ QString ResultSet::text(qsizetype row, int column) const
         return NonNullText(fallback);
     switch (c.storage) {
     case Storage::Integer: {
-        const qint64 value = c.integers[static_cast<std::size_t>(row)];
+        const qint64 value = c.integers[row];
         if (c.type == FieldType::Boolean)
             return value ? QStringLiteral("1") : QStringLiteral("0");
         return ToQString(FormatInteger(value));
     }
     case Storage::Real:
-        return ToQString(FormatReal(c.reals[static_cast<std::size_t>(row)]));
+        return ToQString(FormatReal(c.reals[row]));
     case Storage::Text:
         return NonNullText(c.textAt(row));
     case Storage::Blob:
         break;
     }
-    return QStringLiteral("0x") + QString::fromLatin1(blob(row, column).toHex());
+    return QStringLiteral("0x") + QString::fromLatin1(c.bytesAt(row).toHex());
 }
 
 QByteArray ResultSet::blob(qsizetype row, int column) const
 {
-    const Column &c = *m_columns[static_cast<std::size_t>(column)];
+    const Column &c = m_columns[static_cast<std::size_t>(column)];
     if (c.isNull(row))
         return {};
-    QByteArray bytes = c.storage == Storage::Blob ? QByteArray(c.bytes.data() + c.start(row), c.length(row))
-                                                  : text(row, column).toUtf8();
+    QByteArray bytes = c.storage == Storage::Blob ? c.bytesAt(row) : text(row, column).toUtf8();
     return bytes.isNull() ? QByteArray("", 0) : bytes;
 }
 
 QVariant ResultSet::value(qsizetype row, int column) const
 {
-    const Column &c = *m_columns[static_cast<std::size_t>(column)];
+    const Column &c = m_columns[static_cast<std::size_t>(column)];
     if (c.isNull(row))
         return {};
     QStringView fallback;
     if (c.fallbackText(row, fallback))
         return NonNullText(fallback);
-    const auto r = static_cast<std::size_t>(row);
     switch (c.type) {
     case FieldType::Integer:
-        return QVariant::fromValue(c.integers[r]);
+        return QVariant::fromValue(c.integers[row]);
     case FieldType::Boolean:
-        return QVariant(c.integers[r] != 0);
+        return QVariant(c.integers[row] != 0);
     case FieldType::Real:
-        return QVariant(c.reals[r]);
+        return QVariant(c.reals[row]);
     case FieldType::Blob:
         return QVariant(blob(row, column));
     case FieldType::Text:
@@ -664,54 +614,79 @@ ResultSet::Column &ResultSet::rowColumn(int column)
 {
     Q_ASSERT_X(m_inRow, "ResultSet", "set* outside beginRow()/endRow()");
     Q_ASSERT(column >= 0 && column < columnCount());
-    return *m_columns[static_cast<std::size_t>(column)];
+    Column &c = m_columns[static_cast<std::size_t>(column)];
+    if (c.isSet(m_rowCount)) [[unlikely]]
+        c.undo(m_rowCount);
+    return c;
+}
+
+void ResultSet::growRows()
+{
+    const qsizetype capacity = m_rowCapacity < kRowsPerChunk ? std::max(kFirstRows, m_rowCapacity * 2)
+                                                             : m_rowCapacity + kRowsPerChunk;
+    for (Column &column : m_columns)
+        column.grow(capacity);
+    m_rowCapacity = capacity;
 }
 
 void ResultSet::beginRow()
 {
     discardUnfinishedRow();
-    for (const auto &column : m_columns)
-        column->appendSlot(m_rowCount);
+    if (m_rowCount == m_rowCapacity)
+        growRows();
+    for (Column &column : m_columns)
+        column.beginRow(m_rowCount);
     m_inRow = true;
 }
 
 void ResultSet::setNull(int column)
 {
-    Column &c = rowColumn(column);
-    c.clearSlot(m_rowCount);
-    c.setNullBit(m_rowCount, true);
+    rowColumn(column); // a cell not set is null
 }
 
+// The setters store a value of the column's own kind on the spot and leave conversions to Column.
 void ResultSet::setInteger(int column, qint64 value)
 {
     Column &c = rowColumn(column);
-    c.clearSlot(m_rowCount);
-    c.setInteger(m_rowCount, value);
-    c.setNullBit(m_rowCount, false);
+    if (c.storage == Storage::Integer && c.type != FieldType::Boolean) [[likely]]
+        c.rowIntegers[Column::slot(m_rowCount)] = value;
+    else
+        c.setInteger(m_rowCount, value);
+    c.markSet(m_rowCount);
 }
 
 void ResultSet::setReal(int column, double value)
 {
     Column &c = rowColumn(column);
-    c.clearSlot(m_rowCount);
-    c.setReal(m_rowCount, value);
-    c.setNullBit(m_rowCount, false);
+    if (c.storage == Storage::Real) [[likely]]
+        c.rowReals[Column::slot(m_rowCount)] = value;
+    else
+        c.setReal(m_rowCount, value);
+    c.markSet(m_rowCount);
 }
 
 void ResultSet::setText(int column, QStringView value)
 {
     Column &c = rowColumn(column);
-    c.clearSlot(m_rowCount);
-    c.setText(m_rowCount, value);
-    c.setNullBit(m_rowCount, false);
+    if (c.storage == Storage::Text) [[likely]]
+        c.texts->set(m_rowCount, value.utf16(), value.size());
+    else
+        c.setText(m_rowCount, value);
+    c.markSet(m_rowCount);
+}
+
+void ResultSet::setUtf8Text(int column, QByteArrayView utf8)
+{
+    Column &c = rowColumn(column);
+    c.setUtf8Text(m_rowCount, utf8);
+    c.markSet(m_rowCount);
 }
 
 void ResultSet::setBlob(int column, QByteArrayView value)
 {
     Column &c = rowColumn(column);
-    c.clearSlot(m_rowCount);
     c.setBlob(m_rowCount, value);
-    c.setNullBit(m_rowCount, false);
+    c.markSet(m_rowCount);
 }
 
 void ResultSet::endRow()
@@ -725,8 +700,9 @@ void ResultSet::discardUnfinishedRow()
 {
     if (!m_inRow)
         return;
-    for (const auto &column : m_columns)
-        column->truncate(m_rowCount);
+    for (Column &column : m_columns)
+        if (column.isSet(m_rowCount))
+            column.undo(m_rowCount);
     m_inRow = false;
 }
 
@@ -738,8 +714,6 @@ void ResultSet::setSource(std::unique_ptr<RowSource> source)
 void ResultSet::endOfRows()
 {
     m_source.reset();
-    for (const auto &column : m_columns)
-        column->shrink();
 }
 
 qsizetype ResultSet::fetchMore(qsizetype maxRows)
@@ -773,19 +747,22 @@ void ResultSet::fetchAll(const std::function<bool(qsizetype)> &progress)
 
 qsizetype ResultSet::locate(int column, const QString &value, qsizetype from) const
 {
-    const Column &c = *m_columns[static_cast<std::size_t>(column)];
-    for (qsizetype row = std::max<qsizetype>(from, 0); row < m_rowCount; ++row) {
+    const Column &c = m_columns[static_cast<std::size_t>(column)];
+    from = std::max<qsizetype>(from, 0);
+    if (c.storage == Storage::Text && !c.fallback) {
+        return c.texts->find(from, m_rowCount, [&](qsizetype row, PackedCells<char16_t>::Cell cell) {
+            return !c.isNull(row) &&
+                   QStringView(cell.data, cell.size).compare(value, Qt::CaseInsensitive) == 0;
+        });
+    }
+    for (qsizetype row = from; row < m_rowCount; ++row) {
         if (c.isNull(row))
             continue;
         QStringView cell;
         QString formatted;
         if (!c.fallbackText(row, cell)) {
-            if (c.storage == Storage::Text) {
-                cell = c.textAt(row);
-            } else {
-                formatted = text(row, column);
-                cell = formatted;
-            }
+            formatted = text(row, column);
+            cell = formatted;
         }
         if (cell.compare(value, Qt::CaseInsensitive) == 0)
             return row;
@@ -795,8 +772,8 @@ qsizetype ResultSet::locate(int column, const QString &value, qsizetype from) co
 
 std::size_t ResultSet::memoryBytes() const
 {
-    std::size_t bytes = 0;
-    for (const auto &column : m_columns)
-        bytes += column->heldBytes();
+    std::size_t bytes = m_pages->pool.bytes();
+    for (const Column &column : m_columns)
+        bytes += column.heapBytes();
     return bytes;
 }

@@ -25,10 +25,14 @@ public:
 };
 
 // The rows of a query result in columnar, typed storage: integers and booleans as 64-bit values,
-// reals as doubles, texts (dates and times too) in one UTF-16 arena per column, blobs in one byte
-// arena per column, and a null bitmap per column. Rows are appended by a RowSource in blocks, on
-// demand (fetchMore) or all at once (fetchAll); rows already fetched stay until the result set goes.
-// About 8 bytes per cell plus the text itself (UTF-16) or the blob bytes.
+// reals as doubles, texts (dates and times too) as UTF-16 and blobs as bytes packed into blocks per
+// column with a 16-bit position per cell, and a null bitmap per column. Rows are appended by a
+// RowSource in blocks, on demand (fetchMore) or all at once (fetchAll); rows already fetched stay
+// until the result set goes. About 8 bytes per number cell and 2 per text or blob cell plus the text
+// itself (UTF-16) or the blob bytes. Appending rows never moves stored text and, past the first
+// chunk of kRowsPerChunk rows, copies nothing already stored. The spare room is at most one chunk
+// and one block per column, and for a result of more than a few MiB what is left of one 2 MiB
+// region of the huge pages it is kept in.
 //
 // Values of another kind than the column's are kept without loss:
 // - Integer, Boolean and Real columns store a value they can hold exactly in their own type (the
@@ -61,7 +65,8 @@ public:
     [[nodiscard]] qint64 integer(qsizetype row, int column) const;
     [[nodiscard]] double real(qsizetype row, int column) const;
     // The stored text of a text-kind cell (or of a cell kept as text), without a copy; empty for
-    // numbers and blobs, which need text(). Valid until the next append.
+    // numbers and blobs, which need text(). Valid as long as the result set: appending rows never
+    // moves stored text.
     [[nodiscard]] QStringView textView(qsizetype row, int column) const;
     // Any type as text: integers in decimal; booleans "1" or "0"; reals as the shortest text that
     // reads back as the same double, with "." and plain notation from 1e-6 to below 1e21
@@ -82,11 +87,13 @@ public:
     void setInteger(int column, qint64 value);
     void setReal(int column, double value);
     void setText(int column, QStringView value);
+    // setText(column, QString::fromUtf8(utf8)) without the QString: a text column decodes UTF-8
+    // (what SQLite and many drivers hold) straight into its storage.
+    void setUtf8Text(int column, QByteArrayView utf8);
     void setBlob(int column, QByteArrayView value);
     void endRow();
 
-    // The cursor the rows come from; the result set owns it and drops it (and trims its storage to
-    // size) when fetch() returns 0.
+    // The cursor the rows come from; the result set owns it and drops it when fetch() returns 0.
     void setSource(std::unique_ptr<RowSource> source);
     [[nodiscard]] bool allFetched() const { return !m_source; }
     // Fetches up to maxRows more rows; returns how many came. Throws DataError.
@@ -99,22 +106,36 @@ public:
     // case, or -1. Null cells match nothing. Looks only at fetched rows.
     [[nodiscard]] qsizetype locate(int column, const QString &value, qsizetype from = 0) const;
 
-    // Bytes held for the rows (arenas, offsets, values, null bitmaps).
+    // Bytes held for the rows (values, text and blob blocks, cell positions, null bitmaps), the
+    // spare room of the last chunk and block included.
     [[nodiscard]] std::size_t memoryBytes() const;
 
     static constexpr qsizetype kBlockSize = 256;
+    // Storage granularity. Values and null bits are kept in chunks of kRowsPerChunk rows (the first
+    // chunk starts small and grows to that size, so a small result stays small). Texts and blobs
+    // are packed into blocks of up to kTextBlockUnits UTF-16 code units (bytes for blobs); a cell
+    // never spans two blocks, and a cell longer than a quarter of a block that does not fit in
+    // the room left gets storage of its own.
+    static constexpr qsizetype kRowsPerChunk = 16384;
+    static constexpr qsizetype kTextBlockUnits = 32768;
 
 private:
     struct Column;
-    [[nodiscard]] Column &rowColumn(int column);
+    struct Pages; // memory for large results, shared by the columns
+    // The column of a cell of the row being built, the cell emptied (null) if it was set before.
+    Column &rowColumn(int column);
     void discardUnfinishedRow();
+    void growRows();
     void endOfRows();
 
     QList<Field> m_fields;
+    std::unique_ptr<Pages> m_pages; // before m_columns, which point into it
     // One per field, typed once at construction: changing a field's type afterwards changes neither
     // how its cells are stored nor how they read.
-    std::vector<std::unique_ptr<Column>> m_columns;
+    std::vector<Column> m_columns;
     std::unique_ptr<RowSource> m_source;
     qsizetype m_rowCount = 0;
+    // Rows the columns have room for; beginRow() grows them when m_rowCount reaches it.
+    qsizetype m_rowCapacity = 0;
     bool m_inRow = false;
 };

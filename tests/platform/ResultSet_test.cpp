@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -426,7 +427,7 @@ TEST(ResultSetMemory, holds_well_under_40_bytes_per_cell_beyond_the_text)
     auto perCell = [&](qsizetype count) {
         return static_cast<double>(rows.memoryBytes() - textBytes) / (count * 5.0);
     };
-    double peak = 0; // while growing, vectors hold spare capacity
+    double peak = 0; // the first rows pay for each column's first chunk and block
     rows.fetchAll([&](qsizetype count) {
         peak = std::max(peak, perCell(count));
         return true;
@@ -437,8 +438,218 @@ TEST(ResultSetMemory, holds_well_under_40_bytes_per_cell_beyond_the_text)
     std::printf("[ memory   ] bytes per cell beyond the text: %.2f at most while fetching, %.2f when done\n",
                 peak, done);
     EXPECT_LT(peak, 20.0);
-    EXPECT_LT(done, 9.0);
+    EXPECT_LT(done, 7.0);
     EXPECT_EQ(rows.text(999'999, 3).size(), 4 + 999'999 % 9);
+}
+
+TEST(ResultSetMemory, a_small_result_stays_small)
+{
+    ResultSet rows(Fields({FieldType::Integer, FieldType::Integer, FieldType::Real, FieldType::Real,
+                           FieldType::Text, FieldType::Text, FieldType::Blob, FieldType::Boolean}));
+    for (int r = 0; r < 10; ++r) {
+        rows.beginRow();
+        rows.setInteger(0, r);
+        rows.setText(4, u"ten letters");
+        rows.setBlob(6, QByteArrayView("bytes"));
+        rows.endRow();
+    }
+    EXPECT_LT(rows.memoryBytes(), 16u * 1024);
+}
+
+// Rows whose cells cross every storage boundary: values past the first chunk (which grows) and
+// over whole chunks; texts and blobs that fill a block exactly (runs of quarter-block cells, which
+// start blocks that they fill up), that get a block of their own (longer than a block), and short
+// ones, empty ones and nulls between them. Every fifth row sets its text and blob twice, the first
+// time with another row's size, so that undoing a cell meets every kind of allocation. The source
+// can fail in the middle of given rows, once each, after the large cells are stored.
+qsizetype CellLength(qsizetype row)
+{
+    constexpr qsizetype kQuarter = ResultSet::kTextBlockUnits / 4;
+    switch (row % 997) {
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+        return kQuarter;
+    case 20:
+        return ResultSet::kTextBlockUnits + 1;
+    case 21:
+        return ResultSet::kTextBlockUnits;
+    case 22:
+        return kQuarter + 1;
+    case 23:
+        return 3 * ResultSet::kTextBlockUnits;
+    default:
+        return row % 13;
+    }
+}
+
+bool TextIsNull(qsizetype row)
+{
+    return row % 13 == 5;
+}
+
+template <typename Char> std::basic_string<Char> CellContent(qsizetype row, qsizetype length)
+{
+    std::basic_string<Char> content(static_cast<std::size_t>(length), Char());
+    for (qsizetype i = 0; i < length; ++i)
+        content[static_cast<std::size_t>(i)] = static_cast<Char>('a' + (row * 7 + i) % 26);
+    return content;
+}
+
+class BoundaryRows : public RowSource
+{
+public:
+    BoundaryRows(qsizetype total, QList<qsizetype> failAt)
+        : m_total(total)
+        , m_failAt(std::move(failAt))
+    {
+    }
+
+    qsizetype fetch(ResultSet &into, qsizetype maxRows) override
+    {
+        qsizetype appended = 0;
+        for (; appended < maxRows && m_next < m_total; ++appended, ++m_next) {
+            const qsizetype r = m_next;
+            into.beginRow();
+            if (r % 7 != 3) {
+                into.setInteger(0, r);
+                into.setReal(1, static_cast<double>(r) / 4);
+                into.setInteger(2, r % 3 == 0 ? 2 : r % 2); // 2 is kept as text
+            }
+            if (r % 11 == 0)
+                into.setText(0, u"n/a");
+            if (r % 5 == 0) {
+                const qsizetype decoy = CellLength(r + 1);
+                into.setText(3, CellContent<char16_t>(r + 1, decoy));
+                into.setBlob(4, QByteArrayView(CellContent<char>(r + 1, decoy)));
+            }
+            if (TextIsNull(r)) {
+                into.setNull(3);
+                into.setNull(4);
+            } else {
+                into.setText(3, CellContent<char16_t>(r, CellLength(r)));
+                into.setBlob(4, QByteArrayView(CellContent<char>(r, CellLength(r))));
+            }
+            if (m_failAt.removeOne(r))
+                throw DataError(QStringLiteral("read error"));
+            into.endRow();
+        }
+        return appended;
+    }
+
+private:
+    qsizetype m_total;
+    qsizetype m_next = 0;
+    QList<qsizetype> m_failAt;
+};
+
+void ExpectBoundaryRow(const ResultSet &rows, qsizetype r)
+{
+    SCOPED_TRACE(r);
+    const bool numbersNull = r % 7 == 3 && r % 11 != 0;
+    ASSERT_EQ(rows.isNull(r, 0), numbersNull);
+    if (r % 11 == 0) {
+        ASSERT_EQ(rows.textView(r, 0), u"n/a");
+    } else if (!numbersNull) {
+        ASSERT_EQ(rows.integer(r, 0), r);
+    }
+    ASSERT_EQ(rows.isNull(r, 1), r % 7 == 3);
+    if (r % 7 != 3) {
+        ASSERT_EQ(rows.real(r, 1), static_cast<double>(r) / 4);
+        ASSERT_EQ(rows.text(r, 2), r % 3 == 0 ? "2" : r % 2 ? "1" : "0");
+    }
+    ASSERT_EQ(rows.isNull(r, 3), TextIsNull(r));
+    ASSERT_EQ(rows.isNull(r, 4), TextIsNull(r));
+    if (!TextIsNull(r)) {
+        const QStringView text = rows.textView(r, 3);
+        ASSERT_FALSE(text.isNull());
+        ASSERT_TRUE(text == CellContent<char16_t>(r, CellLength(r))) << text.size();
+        ASSERT_EQ(rows.blob(r, 4).toStdString(), CellContent<char>(r, CellLength(r)));
+    }
+}
+
+TEST(ResultSetChunks, cells_read_back_across_chunk_and_block_boundaries_after_failed_rows)
+{
+    constexpr qsizetype kRows = 2 * ResultSet::kRowsPerChunk + 1000;
+    // Fails on the first row of the second and third chunks, on rows with a cell of its own and
+    // with quarter-block cells, and where the first chunk grows.
+    const QList<qsizetype> failAt{64,
+                                  ResultSet::kRowsPerChunk,
+                                  ResultSet::kRowsPerChunk + 997 + 14,
+                                  2 * ResultSet::kRowsPerChunk,
+                                  2 * 997 + 20,
+                                  20 * 997 + 23};
+    ResultSet rows(
+        Fields({FieldType::Integer, FieldType::Real, FieldType::Boolean, FieldType::Text, FieldType::Blob}));
+    rows.setSource(std::make_unique<BoundaryRows>(kRows, failAt));
+    int failures = 0;
+    QList<std::pair<qsizetype, QStringView>> early; // must stay valid while rows are appended
+    while (!rows.allFetched()) {
+        try {
+            rows.fetchMore(ResultSet::kBlockSize);
+        } catch (const DataError &) {
+            ++failures;
+        }
+        if (early.isEmpty() && rows.rowCount() > 30)
+            for (const qsizetype r : {10, 20, 21, 23, 24})
+                early.append({r, rows.textView(r, 3)});
+    }
+    EXPECT_EQ(failures, failAt.size());
+    ASSERT_EQ(rows.rowCount(), kRows);
+    for (qsizetype r = 0; r < kRows; ++r)
+        ExpectBoundaryRow(rows, r);
+    for (const auto &[r, view] : std::as_const(early))
+        EXPECT_TRUE(view == CellContent<char16_t>(r, CellLength(r))) << r;
+    // Rows 23 and 23 + 26 * 997 hold the same text of three blocks.
+    const QString large = QString::fromStdU16String(CellContent<char16_t>(23, CellLength(23)));
+    EXPECT_EQ(rows.locate(3, large), 23);
+    EXPECT_EQ(rows.locate(3, large, 24), 23 + 26 * 997);
+
+    // Held bytes cover the cells and no more than a few percent besides.
+    std::size_t cellBytes = 0;
+    for (qsizetype r = 0; r < kRows; ++r)
+        if (!TextIsNull(r))
+            cellBytes += static_cast<std::size_t>(CellLength(r)) * 3;
+    cellBytes += static_cast<std::size_t>(kRows) * (8 + 8 + 8 + 2 + 2);
+    EXPECT_GT(rows.memoryBytes(), cellBytes);
+    EXPECT_LT(rows.memoryBytes(), cellBytes + cellBytes / 4);
+}
+
+TEST(ResultSetStorage, utf8_text_is_stored_as_its_decoded_text)
+{
+    const QByteArray inputs[] = {"",
+                                 "plain",
+                                 " 42 ",
+                                 "z\xc3\xbcrich \xe2\x82\xac",
+                                 "\xf0\x9f\x98\x80 four bytes",
+                                 "\xef\xbb\xbfmark first",
+                                 "a\xef\xbb\xbf mark inside",
+                                 "bad \xff\xfe bytes",
+                                 "cut \xe2\x82",
+                                 "overlong \xc0\xaf",
+                                 QByteArray(ResultSet::kTextBlockUnits, 'x') + "\xc3\xa9",
+                                 QByteArray(ResultSet::kTextBlockUnits / 2, '\xc3')};
+    for (const FieldType type : {FieldType::Text, FieldType::Blob, FieldType::Integer}) {
+        ResultSet viaUtf8(Fields({type}));
+        ResultSet viaQString(Fields({type}));
+        for (const QByteArray &input : inputs) {
+            viaUtf8.beginRow();
+            viaUtf8.setUtf8Text(0, input);
+            viaUtf8.endRow();
+            viaQString.beginRow();
+            viaQString.setText(0, QString::fromUtf8(input));
+            viaQString.endRow();
+        }
+        for (qsizetype r = 0; r < viaUtf8.rowCount(); ++r) {
+            SCOPED_TRACE(testing::Message() << "type " << int(type) << ", input " << r);
+            EXPECT_FALSE(viaUtf8.isNull(r, 0));
+            EXPECT_EQ(viaUtf8.value(r, 0), viaQString.value(r, 0));
+            EXPECT_EQ(viaUtf8.textView(r, 0).isNull(), viaQString.textView(r, 0).isNull());
+        }
+    }
 }
 
 } // namespace
