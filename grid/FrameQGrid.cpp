@@ -7,6 +7,7 @@
 #include "platform/widgets/DataGridTreeView.h"
 #include "platform/widgets/DataGridView.h"
 #include "platform/widgets/GridHeaderView.h"
+#include "platform/widgets/OverrideCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,15 +20,6 @@ namespace {
 
 constexpr int kMinimumColumnWidth = 80;
 constexpr int kMaximumColumnWidth = 200;
-
-class OverrideCursor
-{
-public:
-    explicit OverrideCursor(Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); }
-    ~OverrideCursor() { QApplication::restoreOverrideCursor(); }
-    OverrideCursor(const OverrideCursor &) = delete;
-    OverrideCursor &operator=(const OverrideCursor &) = delete;
-};
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "platform/widgets/GridHeaderView.h"
 #include "platform/widgets/GridNavigator.h"
 #include "platform/widgets/GroupByBox.h"
+#include "platform/widgets/OverrideCursor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,15 +65,6 @@ protected:
 
 private:
     bool m_cancelled = false;
-};
-
-class OverrideCursor
-{
-public:
-    explicit OverrideCursor(Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); }
-    ~OverrideCursor() { QApplication::restoreOverrideCursor(); }
-    OverrideCursor(const OverrideCursor &) = delete;
-    OverrideCursor &operator=(const OverrideCursor &) = delete;
 };
 
 } // namespace
