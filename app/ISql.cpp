@@ -6,6 +6,7 @@
 #include "app/SqlExecution.h"
 #include "app/SqlFileCommands.h"
 #include "app/SqlHistory.h"
+#include "app/WindowCommand.h"
 #include "app/VlDBConnectDialog.h"
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/VlDBSettings.h"
@@ -16,7 +17,6 @@
 #include "platform/data/Connection.h"
 #include "platform/widgets/LoginDialog.h"
 #include "platform/log/Logger.h"
-#include "platform/widgets/ImageList.h"
 #include "platform/widgets/KeyboardStatePanel.h"
 #include "platform/widgets/RibbonBar.h"
 #include "system/DMSystem.h"
@@ -146,16 +146,7 @@ QStringList TISql::FirstStartHistory()
 QAction *TISql::AddCommand(const char *name, const QString &caption, const QString &hint,
                            const QKeySequence &shortcut, int imageIndex)
 {
-    auto *action = new QAction(caption, this);
-    action->setObjectName(QLatin1String(name));
-    if (!hint.isEmpty())
-        action->setToolTip(hint);
-    action->setShortcut(shortcut);
-    action->setShortcutContext(Qt::WindowShortcut);
-    if (const ImageList *images = ImageList::find(QStringLiteral("MainMenu")))
-        action->setIcon(images->icon(imageIndex));
-    addAction(action); // shortcuts work whether or not a button shows the command
-    return action;
+    return AddWindowCommand(this, name, caption, hint, shortcut, imageIndex);
 }
 
 void TISql::CreateCommands()

@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/SqlHistory.h"
+#include "app/WindowCommand.h"
 #include "database/DMDatabase.h"
 #include "grid/FrameQGrid.h"
 #include "grid/GridFunctions.h"
@@ -9,7 +10,6 @@
 #include "platform/data/DataError.h"
 #include "platform/log/Logger.h"
 #include "platform/widgets/DataGridView.h"
-#include "platform/widgets/ImageList.h"
 #include "platform/widgets/WaitDialog.h"
 #include "system/InstallationData.h"
 
@@ -79,14 +79,8 @@ SqlExecution::SqlExecution(const Parts &parts)
     , m_parts(parts)
     , m_waitDialog(new WaitDialog(parts.window))
 {
-    SQLExecute = new QAction(QStringLiteral("Execute"), parts.window);
-    SQLExecute->setObjectName(QStringLiteral("SQLExecute"));
-    SQLExecute->setToolTip(QStringLiteral("Execute"));
-    SQLExecute->setShortcut(QKeySequence(Qt::Key_F9));
-    SQLExecute->setShortcutContext(Qt::WindowShortcut);
-    if (const ImageList *images = ImageList::find(QStringLiteral("MainMenu")))
-        SQLExecute->setIcon(images->icon(9));
-    parts.window->addAction(SQLExecute);
+    SQLExecute = AddWindowCommand(parts.window, "SQLExecute", QStringLiteral("Execute"), QStringLiteral("Execute"),
+                                  QKeySequence(Qt::Key_F9), 9);
     connect(SQLExecute, &QAction::triggered, this, &SqlExecution::SQLExecuteExecute);
 
     FDQuery1.setReadOnly(true);

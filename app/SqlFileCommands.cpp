@@ -1,9 +1,10 @@
 #include "app/SqlFileCommands.h"
 
+#include "app/WindowCommand.h"
+
 #include "app/RecentFilesList.h"
 #include "app/SqlTextFile.h"
 #include "platform/log/Logger.h"
-#include "platform/widgets/ImageList.h"
 #include "platform/widgets/RecentFilesPane.h"
 
 #include <QAction>
@@ -85,16 +86,7 @@ SqlFileCommands::SqlFileCommands(Parts parts)
 QAction *SqlFileCommands::AddCommand(const char *name, const QString &caption, const QString &hint,
                                      const QKeySequence &shortcut, int imageIndex)
 {
-    auto *action = new QAction(caption, m_parts.window);
-    action->setObjectName(QLatin1String(name));
-    if (!hint.isEmpty())
-        action->setToolTip(hint);
-    action->setShortcut(shortcut);
-    action->setShortcutContext(Qt::WindowShortcut);
-    if (const ImageList *images = ImageList::find(QStringLiteral("MainMenu")))
-        action->setIcon(images->icon(imageIndex));
-    m_parts.window->addAction(action);
-    return action;
+    return AddWindowCommand(m_parts.window, name, caption, hint, shortcut, imageIndex);
 }
 
 QString SqlFileCommands::ShowFileDialog(QWidget *parent, const FileDialogRequest &request)
