@@ -53,9 +53,9 @@ inline qsizetype Utf8DecodedRoom(QByteArrayView utf8)
     return decoder.requiredSpace(utf8.size());
 }
 
-// Decodes utf8 into out, which has Utf8DecodedRoom(utf8) code units, as QString::fromUtf8() does
-// (invalid bytes as U+FFFD, a byte order mark dropped at the start and kept elsewhere); returns the
-// code units written.
+// Decodes utf8 into out, which has Utf8DecodedRoom(utf8) code units: invalid bytes become U+FFFD
+// as in QString::fromUtf8(), but a byte order mark at the start is kept, since it belongs to the
+// value (fromUtf8() drops it); returns the code units written.
 inline qsizetype DecodeUtf8(QByteArrayView utf8, char16_t *out)
 {
     const char *in = utf8.data();
@@ -65,13 +65,18 @@ inline qsizetype DecodeUtf8(QByteArrayView utf8, char16_t *out)
         out[i] = static_cast<char16_t>(in[i]);
     if (i == size)
         return size;
-    // i is at the start of a sequence, after ASCII only; a mark there is not at the start of the text.
-    QStringDecoder::Flags flags = QStringDecoder::Flag::Stateless;
-    if (i > 0)
-        flags |= QStringDecoder::Flag::ConvertInitialBom;
-    QStringDecoder decoder(QStringDecoder::Utf8, flags);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
     auto *start = reinterpret_cast<QChar *>(out);
     return decoder.appendToBuffer(start + i, utf8.sliced(i)) - start;
+}
+
+// The same into a QString.
+inline QString DecodeUtf8(QByteArrayView utf8)
+{
+    QString text(Utf8DecodedRoom(utf8), Qt::Uninitialized);
+    text.truncate(DecodeUtf8(utf8, reinterpret_cast<char16_t *>(text.data())));
+    return text;
 }
 
 constexpr qsizetype kFirstRows = kBitsPerWord;

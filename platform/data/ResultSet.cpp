@@ -438,7 +438,7 @@ struct ResultSet::Column
     void setUtf8Text(qsizetype row, QByteArrayView value)
     {
         if (storage != Storage::Text) {
-            setText(row, QString::fromUtf8(value));
+            setText(row, DecodeUtf8(value));
         } else if (!value.isEmpty()) {
             char16_t *target = texts->reserve(row, Utf8DecodedRoom(value));
             texts->commit(row, DecodeUtf8(value, target));

@@ -87,8 +87,9 @@ public:
     void setInteger(int column, qint64 value);
     void setReal(int column, double value);
     void setText(int column, QStringView value);
-    // setText(column, QString::fromUtf8(utf8)) without the QString: a text column decodes UTF-8
-    // (what SQLite and many drivers hold) straight into its storage.
+    // setText() of the decoded UTF-8 (what SQLite and many drivers hold) without a QString between:
+    // a text column decodes straight into its storage. Invalid bytes become U+FFFD; a byte order
+    // mark at the start is part of the value and kept.
     void setUtf8Text(int column, QByteArrayView utf8);
     void setBlob(int column, QByteArrayView value);
     void endRow();

@@ -268,9 +268,9 @@ private:
                 break;
             }
             default: {
-                const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(m_statement, c));
-                const int bytes = sqlite3_column_bytes16(m_statement, c);
-                into.setText(c, QStringView(text, bytes / 2));
+                // UTF-8 is what the file holds: no conversion inside SQLite, one decode here.
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, c));
+                into.setUtf8Text(c, QByteArrayView(text, sqlite3_column_bytes(m_statement, c)));
                 break;
             }
             }
@@ -317,7 +317,7 @@ void SqliteBackend::open(const ConnectionParameters &parameters)
         throw DataError(QStringLiteral("No database file is named"));
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);

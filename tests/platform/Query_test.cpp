@@ -110,9 +110,9 @@ TEST_F(SqliteConnection, opens_with_events_and_reads_typed_columns)
 {
     EXPECT_EQ(m_events.log.mid(0, 2), (QStringList{"beforeConnect", "afterConnect"}));
     Query query(&m_connection);
-    query.setSql("SELECT 42 AS n, 2.5 AS r, 'zürich' AS t, NULL AS z, x'0102' AS b");
+    query.setSql("SELECT 42 AS n, 2.5 AS r, 'zürich' AS t, NULL AS z, x'0102' AS b, char(65279) || 'x' AS m");
     ResultSet &rows = query.open();
-    ASSERT_EQ(rows.columnCount(), 5);
+    ASSERT_EQ(rows.columnCount(), 6);
     EXPECT_EQ(rows.fields()[0].name, "n");
     EXPECT_EQ(rows.fields()[0].type, FieldType::Integer);
     EXPECT_EQ(rows.fields()[1].type, FieldType::Real);
@@ -121,6 +121,7 @@ TEST_F(SqliteConnection, opens_with_events_and_reads_typed_columns)
     EXPECT_EQ(rows.text(0, 2), "zürich");
     EXPECT_TRUE(rows.isNull(0, 3));
     EXPECT_EQ(rows.blob(0, 4), QByteArray("\x01\x02", 2));
+    EXPECT_EQ(rows.text(0, 5), QString(QChar(0xFEFF)) + "x") << "a leading byte order mark is part of the value";
     m_connection.close();
     EXPECT_EQ(m_events.log.mid(m_events.log.size() - 2), (QStringList{"beforeDisconnect", "afterDisconnect"}));
 }

@@ -2,6 +2,7 @@
 #include "platform/data/ResultSet.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
@@ -640,7 +641,10 @@ TEST(ResultSetStorage, utf8_text_is_stored_as_its_decoded_text)
             viaUtf8.setUtf8Text(0, input);
             viaUtf8.endRow();
             viaQString.beginRow();
-            viaQString.setText(0, QString::fromUtf8(input));
+            // As QString::fromUtf8(), but a leading byte order mark is part of the value.
+            QStringDecoder keepingMark(QStringDecoder::Utf8,
+                                       QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            viaQString.setText(0, QString(keepingMark.decode(input)));
             viaQString.endRow();
         }
         for (qsizetype r = 0; r < viaUtf8.rowCount(); ++r) {
