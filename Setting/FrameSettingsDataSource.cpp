@@ -230,7 +230,7 @@ QWidget *TFrameSettingsDataSource::CreateConnectionGroup()
     ComboBoxODBCDriver = new QComboBox(properties);
     ComboBoxODBCDriver->setObjectName(QStringLiteral("ComboBoxODBCDriver"));
     ComboBoxODBCDriver->addItems(DMDatabase ? DMDatabase->ODBCDriverNames()
-                                            : DriverManager::instance().installedOdbcDrivers());
+                                            : DriverManager::instance().odbcDriverChoices());
     EditDatabase = NewEdit("EditDatabase", properties);
     EditDatabaseFile = new QComboBox(properties);
     EditDatabaseFile->setObjectName(QStringLiteral("EditDatabaseFile"));

@@ -95,7 +95,7 @@ TDMDatabase::TDMDatabase(QObject *parent)
     FDConnection1.setEvents(this);
     FDConnection1.close();
     FDConnection1.params().clear();
-    m_odbcDriverNames = DriverManager::instance().installedOdbcDrivers();
+    m_odbcDriverNames = DriverManager::instance().odbcDriverChoices();
 }
 
 TDMDatabase::~TDMDatabase()

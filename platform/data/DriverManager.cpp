@@ -4,6 +4,7 @@
 #include "platform/data/OdbcBackend.h"
 #include "platform/data/OdbcDataSources.h"
 #include "platform/data/SqliteBackend.h"
+#include "platform/data/StandinOdbcDrivers.h"
 #include "platform/log/Logger.h"
 
 
@@ -75,14 +76,15 @@ void DriverManager::deactivate()
     Log().message(QStringLiteral("Driver manager deactivated"));
 }
 
-QStringList DriverManager::installedOdbcDrivers() const
+QStringList DriverManager::odbcDriverChoices() const
 {
+    QStringList installed;
     try {
-        return OdbcDataSources::installedDrivers();
+        installed = OdbcDataSources::installedDrivers();
     } catch (const Exception &e) {
         Log().exception(e);
-        return {};
     }
+    return StandinOdbcDrivers::withInstalled(installed);
 }
 
 std::unique_ptr<ConnectionBackend> DriverManager::createBackend(const QString &driverId) const

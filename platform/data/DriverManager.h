@@ -44,8 +44,9 @@ public:
     // How often deactivate() ran; lets tests and callers see whether it happened.
     [[nodiscard]] int deactivations() const { return m_deactivations; }
 
-    // The ODBC drivers installed on the machine (odbcinst.ini), for a driver chooser.
-    [[nodiscard]] QStringList installedOdbcDrivers() const;
+    // What a driver chooser offers: the ODBC drivers installed on the machine (odbcinst.ini),
+    // then the stand-in drivers' names that are not installed (see StandinOdbcDrivers).
+    [[nodiscard]] QStringList odbcDriverChoices() const;
 
     // A closed backend for the driver; throws DataError for an unknown identifier.
     [[nodiscard]] std::unique_ptr<ConnectionBackend> createBackend(const QString &driverId) const;

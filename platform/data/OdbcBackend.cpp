@@ -1,8 +1,10 @@
 #include "platform/data/OdbcBackend.h"
 
 #include "platform/data/DataError.h"
+#include "platform/data/OdbcDataSources.h"
 #include "platform/data/OdbcHandles.h"
 #include "platform/data/OdbcValues.h"
+#include "platform/data/StandinOdbcDrivers.h"
 #include "platform/data/StatementKind.h"
 #include "platform/log/Logger.h"
 
@@ -728,7 +730,7 @@ OdbcBackend::~OdbcBackend()
 }
 
 QString OdbcBackend::connectionString(const QString &driverId, const QString &odbcDriverName,
-                                      const ConnectionParameters &parameters)
+                                      const ConnectionParameters &parameters, const QString &driverLibrary)
 {
     auto value = [&parameters](const char *name) { return parameters.value(QString::fromLatin1(name)); };
     QStringList pairs;
@@ -739,9 +741,11 @@ QString OdbcBackend::connectionString(const QString &driverId, const QString &od
         database.clear();
     } else if (!odbcDriverName.isEmpty()) {
         // Driver names hold blanks as a rule; braces are the usual form for them.
-        QString name = odbcDriverName;
+        QString name = driverLibrary.isEmpty() ? odbcDriverName : driverLibrary;
         name.replace(QLatin1Char('}'), QLatin1String("}}"));
         pairs << QStringLiteral("DRIVER={") + name + QLatin1Char('}');
+        if (!driverLibrary.isEmpty())
+            addPair(pairs, QStringLiteral("DriverName"), odbcDriverName);
     }
 
     if (driverId == QLatin1String("ASA")) {
@@ -782,7 +786,17 @@ QString OdbcBackend::connectionString(const QString &driverId, const QString &od
 void OdbcBackend::open(const ConnectionParameters &parameters)
 {
     close();
-    const QString text = connectionString(m_driverId, m_odbcDriverName, parameters);
+    QString library;
+    if (StandinOdbcDrivers::names().contains(m_odbcDriverName)) {
+        QStringList installed;
+        try {
+            installed = OdbcDataSources::installedDrivers();
+        } catch (const Exception &e) {
+            Log().exception(e);
+        }
+        library = StandinOdbcDrivers::libraryFor(m_odbcDriverName, installed);
+    }
+    const QString text = connectionString(m_driverId, m_odbcDriverName, parameters, library);
     Log().note(QStringLiteral("ODBC connect (%1): %2").arg(m_driverId, Logger::maskSecrets(text)));
 
     SQLHANDLE rawEnvironment = SQL_NULL_HANDLE;

@@ -47,8 +47,11 @@ public:
     //   else UID=User_Name and PWD=Password.
     // - "ODBC": DATABASE=Database (or DatabaseFile), SERVER=Server, UID=User_Name, PWD=Password.
     // Each only when the value is not empty; then the "ODBCAdvanced" value ("k=v;k=v") as it is.
+    // With a driverLibrary the driver is loaded by its path, DRIVER={driverLibrary}, and told the
+    // name it plays in DriverName=odbcDriverName (the stand-in drivers).
     [[nodiscard]] static QString connectionString(const QString &driverId, const QString &odbcDriverName,
-                                                  const ConnectionParameters &parameters);
+                                                  const ConnectionParameters &parameters,
+                                                  const QString &driverLibrary = {});
 
     // Connects without prompting; a backend that is open is closed first. Throws DataError with the
     // driver's message (a wrong password, an unknown driver or data source ...).

@@ -51,6 +51,15 @@ class OdbcConnectionStringTest : public testing::TestWithParam<ConnectionStringC
 {
 };
 
+TEST(OdbcConnectionString, a_driver_loaded_by_its_path_is_told_the_name_it_plays)
+{
+    const auto parameters = ConnectionParameters::fromLines({"DriverID=ASA", "User_Name=dba", "DatabaseFile=/d/a.db"});
+    EXPECT_EQ(OdbcBackend::connectionString("ASA", "SQL Anywhere 12", parameters, "/opt/q/lib/standin.so"),
+              "DRIVER={/opt/q/lib/standin.so};DriverName=SQL Anywhere 12;UID=dba;DBF=/d/a.db");
+    EXPECT_EQ(OdbcBackend::connectionString("ASA", "SQL Anywhere 12", parameters, "/odd;path}/x.so"),
+              "DRIVER={/odd;path}}/x.so};DriverName=SQL Anywhere 12;UID=dba;DBF=/d/a.db");
+}
+
 TEST_P(OdbcConnectionStringTest, builds_the_connection_string_from_the_parameter_list)
 {
     const ConnectionStringCase &c = GetParam();
