@@ -3,9 +3,10 @@
 #include "Setting/DMAppSettings.h"
 #include "Setting/ProtectedPassword.h"
 #include "Setting/SettingField.h"
-#include "platform/data/OdbcDataSources.h"
 #include "platform/ProcessSingleton.h"
+#include "platform/data/OdbcDataSources.h"
 #include "platform/log/Logger.h"
+#include "platform/widgets/DialogParent.h"
 #include "system/DMSystem.h"
 #include "system/InstallationData.h"
 #include "system/VersionInfo.h"
@@ -63,9 +64,10 @@ TVlFDConnectionSettings::TVlFDConnectionSettings()
     const QString driver = OdbcDataSources::dataSourceDriver(kTrevanta1);
     if (driver.isEmpty())
         return;
-    const auto answer = QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                                              QStringLiteral("Would you like to use your existing Trevanta 1.5 Data Source?"),
-                                              QMessageBox::Yes | QMessageBox::No);
+    const auto answer =
+        QMessageBox::question(DialogParent(), QApplication::applicationDisplayName(),
+                              QStringLiteral("Would you like to use your existing Trevanta 1.5 Data Source?"),
+                              QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes)
         CopyTrevanta1ODBCDataSource();
     else
@@ -103,14 +105,16 @@ void TVlFDConnectionSettings::CopyTrevanta1ODBCDataSource()
         QFile file(source);
         if (QFileInfo::exists(DatabaseFile) || !file.copy(DatabaseFile)) {
             const QString reason = QFileInfo::exists(DatabaseFile)
-                                       ? QStringLiteral("Cannot copy %1 to %2: the file already exists.").arg(source, DatabaseFile)
-                                       : QStringLiteral("Cannot copy %1 to %2: %3").arg(source, DatabaseFile, file.errorString());
+                                       ? QStringLiteral("Cannot copy %1 to %2: the file already exists.")
+                                             .arg(source, DatabaseFile)
+                                       : QStringLiteral("Cannot copy %1 to %2: %3")
+                                             .arg(source, DatabaseFile, file.errorString());
             Log().exception(Exception(reason));
-            QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), reason,
+            QMessageBox::critical(DialogParent(), QApplication::applicationDisplayName(), reason,
                                   QMessageBox::Close);
             return;
         }
-        QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(),
+        QMessageBox::information(DialogParent(), QApplication::applicationDisplayName(),
                                  QStringLiteral("The original file has been copied to:\n\n") + DatabaseFile,
                                  QMessageBox::Ok);
     } catch (const Exception &e) {

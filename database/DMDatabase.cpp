@@ -1,14 +1,23 @@
 #include "database/DMDatabase.h"
 
-#include "database/ConnectionParameterLists.h"
+#include "Setting/DMUser.h"
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/VlDBSettings.h"
+#include "database/ConnectionParameterLists.h"
+#include "database/maintenance/AutomaticBackupEvent.h"
+#include "database/maintenance/DatabaseBackup.h"
+#include "database/maintenance/DatabaseCreation.h"
+#include "database/maintenance/EngineProcess.h"
+#include "database/maintenance/LogTruncation.h"
+#include "database/maintenance/SysTabRegistry.h"
+#include "database/maintenance/TriggerRemoval.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DriverManager.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
 #include "platform/log/Logger.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/DialogParent.h"
 #include "system/DMSystem.h"
 
 #include <QAction>
@@ -21,6 +30,7 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QTimer>
+#include <QWidget>
 
 TDMDatabase *DMDatabase = nullptr;
 
@@ -39,8 +49,8 @@ QString LogName(const char *handler)
 QString DateTimeText(const QDateTime &moment)
 {
     const QLocale locale = QLocale::system();
-    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + locale.toString(moment.time(), QLocale::LongFormat);
+    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(moment.time(), QLocale::LongFormat);
 }
 
 void Alert(const QString &text)
@@ -50,9 +60,8 @@ void Alert(const QString &text)
 
 bool AskWithMessageBox(const QString &question)
 {
-    return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(), question,
-                                 QMessageBox::Yes | QMessageBox::No)
-           == QMessageBox::Yes;
+    return QMessageBox::question(DialogParent(), QApplication::applicationDisplayName(), question,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 // Switches the ODBC driver a driver uses, deactivating the manager so the next open takes it.
@@ -90,7 +99,16 @@ TDMDatabase::TDMDatabase(QObject *parent)
     ActionDatabaseTruncateLog = command("ActionDatabaseTruncateLog", QStringLiteral("Truncate Log"), false);
     ActionDatabaseSync = command("ActionDatabaseSync", QStringLiteral("Sync"), true);
     connect(ActionDatabaseConnect, &QAction::triggered, this, &TDMDatabase::ActionDatabaseConnectExecute);
-    connect(ActionDatabaseDisconnect, &QAction::triggered, this, &TDMDatabase::ActionDatabaseDisconnectExecute);
+    connect(ActionDatabaseDisconnect, &QAction::triggered, this,
+            &TDMDatabase::ActionDatabaseDisconnectExecute);
+    connect(ActionDatabaseBackup, &QAction::triggered, this, &TDMDatabase::ActionDatabaseBackupExecute);
+    connect(ActionDatabaseCopy, &QAction::triggered, this, &TDMDatabase::ActionDatabaseCopyExecute);
+    connect(ActionDatabaseTruncateLog, &QAction::triggered, this,
+            &TDMDatabase::ActionDatabaseTruncateLogExecute);
+
+    m_sysTab = new SysTabRegistry(*this, this);
+    m_backup = std::make_unique<DatabaseBackup>(*this);
+    m_engine = std::make_unique<EngineProcess>();
 
     FDConnection1.setEvents(this);
     FDConnection1.close();
@@ -117,10 +135,51 @@ void TDMDatabase::ActionDatabaseConnectExecute()
     MethodLog log(QStringLiteral("ActionDataSourceConnectExecute()"));
     try {
         FDConnection1.open();
+        m_sysTab->EnsureSysTab();
     } catch (const Exception &e) {
         Log().exception(e);
         Alert(e.message());
     }
+}
+
+void TDMDatabase::ActionDatabaseBackupExecute()
+{
+    m_backup->ActionDatabaseBackupExecute();
+}
+
+void TDMDatabase::ActionDatabaseCopyExecute()
+{
+    m_backup->ActionDatabaseCopyExecute();
+}
+
+void TDMDatabase::ActionDatabaseTruncateLogExecute()
+{
+    ::ActionDatabaseTruncateLogExecute(*this);
+}
+
+void TDMDatabase::BackupDatabase()
+{
+    m_backup->BackupDatabase();
+}
+
+bool TDMDatabase::AutomaticBackupEventExists()
+{
+    return ::AutomaticBackupEventExists(*this);
+}
+
+bool TDMDatabase::SetAutomaticBackup(bool enable, const QString &startTime, const QString &interval)
+{
+    return ::SetAutomaticBackup(*this, enable, startTime, interval);
+}
+
+void TDMDatabase::DropAllTriggers()
+{
+    ::DropAllTriggers(*this, *m_sysTab);
+}
+
+void TDMDatabase::DeleteSysTabRows(int objectType)
+{
+    m_sysTab->DeleteSysTabRows(objectType);
 }
 
 void TDMDatabase::ActionDatabaseDisconnectExecute()
@@ -129,14 +188,16 @@ void TDMDatabase::ActionDatabaseDisconnectExecute()
     TimerConnectionPing->stop();
     bool yes = true;
     if (IsConnected() && PromptOnDisconnect && !Application::IsTerminating())
-        yes = AskYesNo(QStringLiteral("Do you want to disconnect from the active Data Source?\n\n")
-                       + DateTimeText(QDateTime::currentDateTime()) + QStringLiteral("\n\nStarted: ")
-                       + DateTimeText(ConnectedAt));
+        yes = AskYesNo(QStringLiteral("Do you want to disconnect from the active Data Source?\n\n") +
+                       DateTimeText(QDateTime::currentDateTime()) + QStringLiteral("\n\nStarted: ") +
+                       DateTimeText(ConnectedAt));
     if (yes) {
-        if (ActionDatabaseBackup->isEnabled() && PromptForBackupOnDisconnect
-            && AskYesNo(QStringLiteral("Would you like to back up your Data Source before disconnecting?"))) {
-            // The backup itself comes with the maintenance scripts.
-            Log().note(QStringLiteral("Backup before disconnecting requested"));
+        if (ActionDatabaseBackup->isEnabled() && PromptForBackupOnDisconnect &&
+            AskYesNo(QStringLiteral("Would you like to back up your Data Source before disconnecting?"))) {
+            // The question box has gone from the screen before the backup holds the window.
+            if (QWidget *window = DialogParent())
+                window->repaint();
+            BackupDatabase();
         }
         if (IsConnected() && ResolvePendingChanges(true)) {
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -157,7 +218,7 @@ bool TDMDatabase::ResolvePendingChanges(bool canKeepOpen)
     const auto buttons = canKeepOpen ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
                                      : QMessageBox::Yes | QMessageBox::No;
     const auto answer = QMessageBox::question(
-        QApplication::activeWindow(), QApplication::applicationDisplayName(),
+        DialogParent(), QApplication::applicationDisplayName(),
         QStringLiteral("The active Data Source has changes that are not committed.\n\n"
                        "Yes commits them, No rolls them back%1.")
             .arg(canKeepOpen ? QStringLiteral(", Cancel keeps the connection open") : QString()),
@@ -171,7 +232,7 @@ bool TDMDatabase::ResolvePendingChanges(bool canKeepOpen)
             return false;
     } catch (const Exception &e) {
         Log().exception(e);
-        QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), e.message());
+        QMessageBox::critical(DialogParent(), QApplication::applicationDisplayName(), e.message());
         return !canKeepOpen;
     }
     return true;
@@ -194,6 +255,7 @@ void TDMDatabase::beforeConnect()
             Log().exception(e);
         }
         UseOdbcDriver(QStringLiteral("ASA"), settings->ODBCDriver);
+        CreateDatabaseASA(*this, *m_engine, settings->DatabaseFile);
         const ConnectionParameters list = ConnectionParameterLists::SQLAnywhere(*settings);
         DriverManager::instance().addPrivateDefinition(kDefinitionName, settings->DriverID, list);
         FDConnection1.setConnectionDefName(kDefinitionName);
@@ -233,9 +295,7 @@ void TDMDatabase::afterConnect()
     switch (Kind()) {
     case DatabaseKind::SQLAnywhere: {
         MethodLog step(QStringLiteral("AfterConnectASA()"));
-        DBAAuthority = false;
-        ResourceAuthority = false;
-        // The connected user's authority comes with the database users module.
+        CheckUserAuthority(*this, DBAAuthority, ResourceAuthority);
         Query query(&FDConnection1);
         try {
             query.setSql(QStringLiteral("SET OPTION Public.MAX_STATEMENT_COUNT = 200"));
@@ -244,12 +304,13 @@ void TDMDatabase::afterConnect()
             query.execute();
         } catch (const DataError &e) {
             Log().exception(e);
-            QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), e.message(),
+            QMessageBox::critical(DialogParent(), QApplication::applicationDisplayName(), e.message(),
                                   QMessageBox::Ok);
         }
         try {
-            query.setSql(QStringLiteral("SELECT CONNECTION_PROPERTY('DATE_FORMAT'), CONNECTION_PROPERTY('TIME_FORMAT'), "
-                                        "CONNECTION_PROPERTY('TIMESTAMP_FORMAT')"));
+            query.setSql(QStringLiteral(
+                "SELECT CONNECTION_PROPERTY('DATE_FORMAT'), CONNECTION_PROPERTY('TIME_FORMAT'), "
+                "CONNECTION_PROPERTY('TIMESTAMP_FORMAT')"));
             const ResultSet &formats = query.open();
             if (formats.rowCount() > 0 && formats.columnCount() >= 3) {
                 DateFormat = formats.text(0, 0);
@@ -258,16 +319,17 @@ void TDMDatabase::afterConnect()
             }
         } catch (const DataError &e) {
             Log().exception(e);
-            QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), e.message(),
+            QMessageBox::critical(DialogParent(), QApplication::applicationDisplayName(), e.message(),
                                   QMessageBox::Ok);
         }
         query.close();
         const QString documents = SystemModule()->GetAppDocumentsFolder();
-        DataSourceFolder = documents + QLatin1Char('/') + DriverManager::instance().odbcDriverName(QStringLiteral("ASA"));
+        DataSourceFolder =
+            documents + QLatin1Char('/') + DriverManager::instance().odbcDriverName(QStringLiteral("ASA"));
         if (!QDir().mkpath(DataSourceFolder))
             DataSourceFolder = documents;
         TVlFDConnectionSettings *settings = FDConnectionSettings();
-        const QString where = IsNetworkServer()           ? settings->Server
+        const QString where = IsNetworkServer()                   ? settings->Server
                               : !settings->DatabaseFile.isEmpty() ? settings->DatabaseFile
                                                                   : settings->Database;
         Alert(QStringLiteral("Connected to ") + where);
@@ -297,8 +359,8 @@ void TDMDatabase::afterConnect()
     if (GetSQLFolderName().isEmpty())
         SetSQLFolderName(SystemModule()->GetAppDataFolder() + QLatin1Char('/') + FDConnection1.driverId());
     if (GetReportsFolderName().isEmpty())
-        SetReportsFolderName(SystemModule()->GetAppDocumentsFolder() + QLatin1Char('/') + FDConnection1.driverId()
-                             + QStringLiteral("/Reports"));
+        SetReportsFolderName(SystemModule()->GetAppDocumentsFolder() + QLatin1Char('/') +
+                             FDConnection1.driverId() + QStringLiteral("/Reports"));
     TimerConnectionPing->setInterval(FDConnectionSettings()->PingInterval);
     ArmPingIfWanted();
     if (!Application::IsTerminating() && AfterConnectHook)
@@ -364,10 +426,11 @@ bool TDMDatabase::recover(const DataError &e)
     MethodLog log(LogName("FDConnection1Recover"));
     Log().message(QStringLiteral("Initiator: Connection"));
     Log().exception(e);
-    return AskYesNo(QStringLiteral("The active Data Source connection has been lost. Would you like to recover the "
-                                   "connection?\n\n")
-                    + DateTimeText(QDateTime::currentDateTime()) + QStringLiteral("\n\nStarted: ")
-                    + DateTimeText(ConnectedAt));
+    return AskYesNo(
+        QStringLiteral("The active Data Source connection has been lost. Would you like to recover the "
+                       "connection?\n\n") +
+        DateTimeText(QDateTime::currentDateTime()) + QStringLiteral("\n\nStarted: ") +
+        DateTimeText(ConnectedAt));
 }
 
 void TDMDatabase::restored()
@@ -436,10 +499,10 @@ QString TDMDatabase::RecentFilesFileName() const
 {
     // Without a data source folder (every kind but SQL Anywhere) the list lives in the driver's
     // folder of the documents data folder, where the driver chooser reads it from.
-    const QString folder = !DataSourceFolder.isEmpty()
-                               ? DataSourceFolder
-                               : SystemModule()->GetAppDocumentsFolder() + QLatin1Char('/')
-                                     + FDConnectionSettings()->DriverID;
+    const QString folder =
+        !DataSourceFolder.isEmpty()
+            ? DataSourceFolder
+            : SystemModule()->GetAppDocumentsFolder() + QLatin1Char('/') + FDConnectionSettings()->DriverID;
     return folder + QLatin1Char('/') + kRecentFilesName;
 }
 
@@ -472,8 +535,8 @@ void TDMDatabase::DriverNameChanged(const QString &driverId)
     if (DriverNameChangeHook)
         DriverNameChangeHook();
     m_recentFiles.clear();
-    LoadRecentFiles(SystemModule()->GetAppDocumentsFolder() + QLatin1Char('/') + driverId + QLatin1Char('/')
-                    + kRecentFilesName);
+    LoadRecentFiles(SystemModule()->GetAppDocumentsFolder() + QLatin1Char('/') + driverId + QLatin1Char('/') +
+                    kRecentFilesName);
 }
 
 void TDMDatabase::ODBCDriverChanged(const QString &odbcDriver)
@@ -505,7 +568,8 @@ bool TDMDatabase::IsNetworkServer()
         return true;
     switch (Kind()) {
     case DatabaseKind::SQLAnywhere:
-        return FirstValue(QStringLiteral("SELECT LOWER(property('IsNetworkServer'))")) == QLatin1String("yes");
+        return FirstValue(QStringLiteral("SELECT LOWER(property('IsNetworkServer'))")) ==
+               QLatin1String("yes");
     case DatabaseKind::MSSQL: {
         bool ok = false;
         const int singleUser = FirstValue(QStringLiteral("SELECT SERVERPROPERTY('IsSingleUser')")).toInt(&ok);
@@ -530,10 +594,14 @@ QString VersionStatement(DatabaseKind kind)
 {
     switch (kind) {
     case DatabaseKind::SQLAnywhere:
-    case DatabaseKind::MSSQL: return QStringLiteral("SELECT @@version");
-    case DatabaseKind::SQLite: return QStringLiteral("SELECT sqlite_version()");
-    case DatabaseKind::Other: return QStringLiteral("SELECT '0'");
-    case DatabaseKind::None: break;
+    case DatabaseKind::MSSQL:
+        return QStringLiteral("SELECT @@version");
+    case DatabaseKind::SQLite:
+        return QStringLiteral("SELECT sqlite_version()");
+    case DatabaseKind::Other:
+        return QStringLiteral("SELECT '0'");
+    case DatabaseKind::None:
+        break;
     }
     return {};
 }
@@ -600,10 +668,14 @@ QString TDMDatabase::GetDatabaseFileName(Connection &connection)
         return {};
     try {
         switch (DatabaseKindOf(connection.driverId())) {
-        case DatabaseKind::SQLAnywhere: return FirstValueOn(connection, QStringLiteral("SELECT db_property('File')"));
-        case DatabaseKind::SQLite: return FirstValueOn(connection, QStringLiteral("PRAGMA database_list"), 2);
-        case DatabaseKind::Other: return FirstValueOn(connection, QStringLiteral("SELECT ''"));
-        default: return {};
+        case DatabaseKind::SQLAnywhere:
+            return FirstValueOn(connection, QStringLiteral("SELECT db_property('File')"));
+        case DatabaseKind::SQLite:
+            return FirstValueOn(connection, QStringLiteral("PRAGMA database_list"), 2);
+        case DatabaseKind::Other:
+            return FirstValueOn(connection, QStringLiteral("SELECT ''"));
+        default:
+            return {};
         }
     } catch (const Exception &e) {
         Log().exception(e);
@@ -635,7 +707,8 @@ bool TDMDatabase::TableExists(const QString &name)
         sql = QStringLiteral("SELECT * FROM sys.systable WHERE table_type = 'BASE' AND table_name = :name");
         column = QStringLiteral("table_name");
     } else if (FDConnection1.driverId() == QLatin1String("SQLite")) {
-        sql = QStringLiteral("SELECT * FROM sqlite_master WHERE type = 'table' AND tbl_name = :name COLLATE NOCASE");
+        sql = QStringLiteral(
+            "SELECT * FROM sqlite_master WHERE type = 'table' AND tbl_name = :name COLLATE NOCASE");
         column = QStringLiteral("tbl_name");
     }
     Log().message(QStringLiteral("QueryTableExists: ") + sql);

@@ -9,9 +9,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
+class DatabaseBackup;
+class EngineProcess;
 class QAction;
 class QTimer;
+class SysTabRegistry;
 
 // The database module: owns the program's one connection FDConnection1 and what manages its life:
 // the Connect and Disconnect commands, the connection's events, the keep-alive ping, loss and
@@ -58,6 +62,20 @@ public:
     // After the user picked a file in the browse dialog: remembered in the recent files.
     void DatabaseFileChosen(const QString &path);
     [[nodiscard]] QString RecentFilesFileName() const;
+
+    // Maintenance: the Backup, Copy... and Truncate Log commands, the automatic backup event, the
+    // sibling product's triggers and the registry table (see database/maintenance).
+    void ActionDatabaseBackupExecute();
+    void ActionDatabaseCopyExecute();
+    void ActionDatabaseTruncateLogExecute();
+    void BackupDatabase();
+    [[nodiscard]] bool AutomaticBackupEventExists();
+    bool SetAutomaticBackup(bool enable, const QString &startTime, const QString &interval);
+    void DropAllTriggers();
+    void DeleteSysTabRows(int objectType);
+    // The registry table: QuerySysTab and the model the settings frame shows.
+    [[nodiscard]] SysTabRegistry &SysTab() const { return *m_sysTab; }
+    [[nodiscard]] DatabaseBackup &Backup() const { return *m_backup; }
 
     // Uncommitted changes of the user's: asks whether to commit them before the connection
     // closes. Returns false when the user chose to keep the connection open (only offered when
@@ -120,6 +138,10 @@ private:
 
     QStringList m_odbcDriverNames;
     QStringList m_recentFiles;
+    SysTabRegistry *m_sysTab = nullptr;
+    std::unique_ptr<DatabaseBackup> m_backup;
+    // The last engine started to create a database; ended when the module goes.
+    std::unique_ptr<EngineProcess> m_engine;
 };
 
 // The one database module while the main window lives.

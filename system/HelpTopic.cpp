@@ -1,6 +1,7 @@
 #include "system/HelpTopic.h"
 
 #include "platform/log/Logger.h"
+#include "platform/widgets/DialogParent.h"
 #include "system/InstallationData.h"
 #include "system/SystemError.h"
 
@@ -31,7 +32,8 @@ int launchProblem(const QString &program)
 HelpCommand BuildHelpCommand(const QString &folder, const QString &helpFile, const QString &topic)
 {
     const QString file = helpFile.isEmpty() ? kDefaultHelpFile : helpFile;
-    const QString dir = folder.isEmpty() ? InstallationData::shareFolder() + QStringLiteral("/help/") : folder;
+    const QString dir =
+        folder.isEmpty() ? InstallationData::shareFolder() + QStringLiteral("/help/") : folder;
 
     HelpCommand command;
     command.location = dir + file + QStringLiteral("::/") + topic;
@@ -59,9 +61,10 @@ void ShowHelpTopic(const QString &folder, const QString &helpFile, const QString
     ShowSystemError(error);
     if (onlineAddress.isEmpty())
         return;
-    const auto answer = QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                                              QStringLiteral("Do you want to view the on-line version of the documentation?"),
-                                              QMessageBox::Yes | QMessageBox::No);
+    const auto answer =
+        QMessageBox::question(DialogParent(), QApplication::applicationDisplayName(),
+                              QStringLiteral("Do you want to view the on-line version of the documentation?"),
+                              QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes && !QDesktopServices::openUrl(QUrl(onlineAddress)))
         ShowSystemError(ENOENT);
 }

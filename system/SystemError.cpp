@@ -1,6 +1,7 @@
 #include "system/SystemError.h"
 
 #include "platform/log/Logger.h"
+#include "platform/widgets/DialogParent.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -18,6 +19,6 @@ QString SystemErrorText(int errorCode)
 void ShowSystemError(int errorCode)
 {
     Log().osError(QStringLiteral("ShowSystemError"), errorCode);
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                          SystemErrorText(errorCode), QMessageBox::Ok);
+    QMessageBox::critical(DialogParent(), QApplication::applicationDisplayName(), SystemErrorText(errorCode),
+                          QMessageBox::Ok);
 }

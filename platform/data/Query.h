@@ -27,6 +27,11 @@ public:
     void setConnection(Connection *connection);
     [[nodiscard]] Connection *connection() const { return m_connection; }
 
+    // The name its owner knows the query by (for logs and files named after it); the layer
+    // itself does not use it.
+    void setName(const QString &name) { m_name = name; }
+    [[nodiscard]] const QString &name() const { return m_name; }
+
     // Changing the text closes the query and forgets parameter values.
     void setSql(const QString &sql);
     [[nodiscard]] const QString &sql() const { return m_sql; }
@@ -73,6 +78,7 @@ private:
     };
 
     Connection *m_connection = nullptr;
+    QString m_name;
     QString m_sql;
     QHash<QString, QString> m_macros;       // case-folded name -> text
     QHash<QString, Parameter> m_parameters; // case-folded name -> value

@@ -107,6 +107,12 @@ public:
     // case, or -1. Null cells match nothing. Looks only at fetched rows.
     [[nodiscard]] qsizetype locate(int column, const QString &value, qsizetype from = 0) const;
 
+    // The row a caller has moved to, for code that reads one row at a time (a search leaves it on
+    // the row it found). 0 in a new result set, even an empty one; the result set neither checks
+    // nor moves it.
+    [[nodiscard]] qsizetype currentRow() const { return m_currentRow; }
+    void setCurrentRow(qsizetype row) { m_currentRow = row; }
+
     // Bytes held for the rows (values, text and blob blocks, cell positions, null bitmaps), the
     // spare room of the last chunk and block included.
     [[nodiscard]] std::size_t memoryBytes() const;
@@ -136,6 +142,7 @@ private:
     std::vector<Column> m_columns;
     std::unique_ptr<RowSource> m_source;
     qsizetype m_rowCount = 0;
+    qsizetype m_currentRow = 0;
     // Rows the columns have room for; beginRow() grows them when m_rowCount reaches it.
     qsizetype m_rowCapacity = 0;
     bool m_inRow = false;

@@ -15,9 +15,9 @@ struct Personality
 {
     Dialect dialect = Dialect::SqlAnywhere;
     int majorVersion = 0;
-    std::string driverName;   // as registered, e.g. "SQL Anywhere 12"
-    std::string version;      // what @@version answers, e.g. "12.0.1.3152"
-    std::string productName;  // "SQL Anywhere", "Adaptive Server Anywhere", "Microsoft SQL Server"
+    std::string driverName;  // as registered, e.g. "SQL Anywhere 12"
+    std::string version;     // what @@version answers, e.g. "12.0.1.3152"
+    std::string productName; // "SQL Anywhere", "Adaptive Server Anywhere", "Microsoft SQL Server"
 
     // The personality for a driver name (letter case ignored), or nothing for a name the stand-in
     // does not answer to.

@@ -180,7 +180,8 @@ std::vector<SqlToken> SqlLexer::tokenize(std::string_view sql, Dialect dialect)
                 ++i;
             push(SqlToken::Kind::Word, start, std::string(sql.substr(start, i - start)));
         } else {
-            static const char *const pairs[] = {"<=", ">=", "<>", "!=", "||", "==", "::", "<<", ">>", "!<", "!>"};
+            static const char *const pairs[] = {
+                "<=", ">=", "<>", "!=", "||", "==", "::", "<<", ">>", "!<", "!>"};
             std::size_t length = 1;
             for (const char *pair : pairs)
                 if (sql.substr(i, 2) == pair)

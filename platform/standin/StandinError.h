@@ -30,14 +30,8 @@ public:
     {
         return {"08S01", -308, "Connection was terminated"};
     }
-    [[nodiscard]] static StandinError cancelled()
-    {
-        return {"HY008", -299, "Statement interrupted by user"};
-    }
-    [[nodiscard]] static StandinError timedOut()
-    {
-        return {"HYT00", -1000, "Statement timed out"};
-    }
+    [[nodiscard]] static StandinError cancelled() { return {"HY008", -299, "Statement interrupted by user"}; }
+    [[nodiscard]] static StandinError timedOut() { return {"HYT00", -1000, "Statement timed out"}; }
     [[nodiscard]] static StandinError permissionDenied(const std::string &what)
     {
         return {"42501", -121, "Permission denied: " + what};

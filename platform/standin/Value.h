@@ -51,14 +51,25 @@ struct Value
 using Row = std::vector<Value>;
 
 // The type a result column is described with; the ODBC layer maps it to an SQL type.
-enum class ColumnType : std::uint8_t { Integer, Real, Numeric, Text, LongText, Blob, Date, Time, Timestamp, Bit };
+enum class ColumnType : std::uint8_t {
+    Integer,
+    Real,
+    Numeric,
+    Text,
+    LongText,
+    Blob,
+    Date,
+    Time,
+    Timestamp,
+    Bit
+};
 
 struct ColumnInfo
 {
     std::string name;
     ColumnType type = ColumnType::Text;
-    std::uint32_t size = 0;   // characters for texts, bytes for binaries, precision for numbers
-    std::uint8_t digits = 0;  // scale of a numeric, fraction digits of a timestamp
+    std::uint32_t size = 0;  // characters for texts, bytes for binaries, precision for numbers
+    std::uint8_t digits = 0; // scale of a numeric, fraction digits of a timestamp
     bool nullable = true;
 };
 

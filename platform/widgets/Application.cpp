@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/log/Logger.h"
+#include "platform/widgets/DialogParent.h"
 
 #include <QMessageBox>
 
@@ -24,5 +25,5 @@ void Application::ShowException(const std::exception_ptr &error)
 {
     const Exception e = Exception::from(error);
     Log().exception(e);
-    QMessageBox::critical(activeWindow(), applicationDisplayName(), e.message(), QMessageBox::Ok);
+    QMessageBox::critical(DialogParent(), applicationDisplayName(), e.message(), QMessageBox::Ok);
 }

@@ -1,4 +1,5 @@
 #include "platform/widgets/LoginDialog.h"
+#include "platform/widgets/DialogParent.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -26,7 +27,7 @@ LoginDialog::LoginDialog(QWidget *parent)
 
 bool LoginDialog::Ask(QString &userName, QString &password)
 {
-    LoginDialog dialog(QApplication::activeWindow());
+    LoginDialog dialog(DialogParent());
     dialog.m_user->setText(userName);
     dialog.m_password->setText(password);
     if (!userName.isEmpty())

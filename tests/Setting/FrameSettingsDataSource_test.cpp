@@ -8,6 +8,7 @@
 #include "platform/widgets/Application.h"
 #include "system/DMSystem.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/AlertTexts.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -53,14 +54,6 @@ protected:
         if (!m_frame)
             m_frame = std::make_unique<TFrameSettingsDataSource>();
         return *m_frame;
-    }
-    static QStringList AlertTexts()
-    {
-        QStringList texts;
-        for (AlertPopup *popup : SystemModule()->dxAlertWindowManager1->visiblePopups())
-            for (int i = 0; i < popup->messageCount(); ++i)
-                texts << popup->message(i).text;
-        return texts;
     }
     static QStringList InfoTexts(TFrameSettingsDataSource &f)
     {
@@ -272,7 +265,7 @@ TEST_F(SettingsFrame, connect_stores_and_saves_the_typed_settings_and_fills_the_
     EXPECT_EQ(grid->headerData(14, Qt::Horizontal).toString(), "DBNumber");
     EXPECT_TRUE(log.contains("syntax error")) << log.all().toStdString();
     EXPECT_TRUE(boxes.texts().isEmpty());
-    EXPECT_TRUE(AlertTexts().isEmpty());
+    EXPECT_TRUE(AlertTextsBesidesRegistry().isEmpty());
 }
 
 TEST_F(SettingsFrame, disconnect_alerts_empties_the_information_and_enables_the_connection_controls)
@@ -286,7 +279,7 @@ TEST_F(SettingsFrame, disconnect_alerts_empties_the_information_and_enables_the_
     f.ActionDataSourceDisconnect->trigger();
 
     ASSERT_FALSE(m_module->IsConnected());
-    EXPECT_EQ(AlertTexts(), QStringList{"Disconnected"});
+    EXPECT_EQ(AlertTextsBesidesRegistry(), QStringList{"Disconnected"});
     for (const QString &text : InfoTexts(f))
         EXPECT_TRUE(text.isEmpty()) << text.toStdString();
     EXPECT_TRUE(f.GroupConnectionProperties->isEnabled());

@@ -1,6 +1,6 @@
+#include "Setting/FDConnectionSettings.h"
 #include "database/ConnectionParameterLists.h"
 #include "database/DatabaseKind.h"
-#include "Setting/FDConnectionSettings.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -43,39 +43,68 @@ INSTANTIATE_TEST_SUITE_P(
     Drivers, ParameterLists,
     testing::Values(
         ListCase{"asa_host_without_advanced",
-                 [](auto &s) { Clear(s, "ASA"); s.HostName = "srv1"; },
+                 [](auto &s) {
+                     Clear(s, "ASA");
+                     s.HostName = "srv1";
+                 },
                  SQLAnywhere,
                  {"DriverID=ASA", "ODBCAdvanced=CommLinks=tcpip(host=srv1);", "MetaDefSchema=dba"}},
         ListCase{"asa_advanced_without_host",
-                 [](auto &s) { Clear(s, "ASA"); s.ODBCAdvanced = "LOG=/tmp/odbc.log"; },
+                 [](auto &s) {
+                     Clear(s, "ASA");
+                     s.ODBCAdvanced = "LOG=/tmp/odbc.log";
+                 },
                  SQLAnywhere,
                  {"DriverID=ASA", "ODBCAdvanced=LOG=/tmp/odbc.log", "MetaDefSchema=dba"}},
         ListCase{"asa_everything",
                  [](auto &s) {
                      Clear(s, "ASA");
-                     s.Database = "d"; s.DatabaseFile = "/db/t.db"; s.Password = "p"; s.Server = "srv";
-                     s.User_Name = "dba"; s.HostName = "h"; s.ODBCAdvanced = "X=1";
+                     s.Database = "d";
+                     s.DatabaseFile = "/db/t.db";
+                     s.Password = "p";
+                     s.Server = "srv";
+                     s.User_Name = "dba";
+                     s.HostName = "h";
+                     s.ODBCAdvanced = "X=1";
                  },
                  SQLAnywhere,
-                 {"Database=d", "DatabaseFile=/db/t.db", "DriverID=ASA", "Password=p", "Server=srv", "User_Name=dba",
-                  "ODBCAdvanced=CommLinks=tcpip(host=h);X=1", "MetaDefSchema=dba"}},
+                 {"Database=d", "DatabaseFile=/db/t.db", "DriverID=ASA", "Password=p", "Server=srv",
+                  "User_Name=dba", "ODBCAdvanced=CommLinks=tcpip(host=h);X=1", "MetaDefSchema=dba"}},
         ListCase{"sqlite_uses_the_file_not_the_database",
-                 [](auto &s) { Clear(s, "SQLite"); s.Database = "x"; s.DatabaseFile = "/data/a.sqlite"; },
+                 [](auto &s) {
+                     Clear(s, "SQLite");
+                     s.Database = "x";
+                     s.DatabaseFile = "/data/a.sqlite";
+                 },
                  SQLite,
                  {"Database=/data/a.sqlite", "DriverID=SQLite", "StringFormat=ANSI"}},
         ListCase{"mssql_ignores_user_and_password",
-                 [](auto &s) { Clear(s, "MSSQL"); s.Database = "sales"; s.Server = "s1"; s.User_Name = "u"; s.Password = "p"; },
+                 [](auto &s) {
+                     Clear(s, "MSSQL");
+                     s.Database = "sales";
+                     s.Server = "s1";
+                     s.User_Name = "u";
+                     s.Password = "p";
+                 },
                  MSSQL,
                  {"Database=sales", "DriverID=MSSQL", "Server=s1", "OSAuthent=Yes"}},
         ListCase{"odbc_ignores_advanced_without_host",
-                 [](auto &s) { Clear(s, "ODBC"); s.ODBCAdvanced = "X=1"; },
+                 [](auto &s) {
+                     Clear(s, "ODBC");
+                     s.ODBCAdvanced = "X=1";
+                 },
                  Other,
-                 {"Database=", "DatabaseFile=", "DriverID=ODBC", "ODBCAdvanced=", "Password=", "Server=", "User_Name="}},
+                 {"Database=", "DatabaseFile=", "DriverID=ODBC",
+                  "ODBCAdvanced=", "Password=", "Server=", "User_Name="}},
         ListCase{"odbc_host",
-                 [](auto &s) { Clear(s, "ODBC"); s.HostName = "h"; s.User_Name = "u"; },
+                 [](auto &s) {
+                     Clear(s, "ODBC");
+                     s.HostName = "h";
+                     s.User_Name = "u";
+                 },
                  Other,
-                 {"Database=", "DatabaseFile=", "DriverID=ODBC", "ODBCAdvanced=CommLinks=tcpip(host=h)", "Password=",
-                  "Server=", "User_Name=u"}}),
+                 {"Database=", "DatabaseFile=", "DriverID=ODBC", "ODBCAdvanced=CommLinks=tcpip(host=h)",
+                  "Password=", "Server=", "User_Name=u"}}),
     [](const testing::TestParamInfo<ListCase> &param) { return std::string(param.param.name); });
 
 TEST_F(ParameterLists, the_sql_anywhere_login_prompt_is_on_without_user_or_password)

@@ -1,5 +1,5 @@
-#include "database/DMDatabase.h"
 #include "Setting/FDConnectionSettings.h"
+#include "database/DMDatabase.h"
 #include "platform/data/CommandExecutor.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Query.h"
@@ -9,6 +9,7 @@
 #include "system/DMSystem.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/AlertTexts.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -58,7 +59,8 @@ protected:
     void UseServer(const PostgresServer &server)
     {
         static int serial = 0;
-        const QString name = QStringLiteral("QuillonPg%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+        const QString name =
+            QStringLiteral("QuillonPg%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
         QFile ini(odbcFolder() + QStringLiteral("/odbc.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("[ODBC Data Sources]\n%1=%2\n\n[%1]\nDriver=%2\nServername=%3\nPort=%4\n"
@@ -111,14 +113,6 @@ protected:
         return query.open().integer(0, 0);
     }
 
-    static QStringList AlertTexts()
-    {
-        QStringList texts;
-        for (AlertPopup *popup : SystemModule()->dxAlertWindowManager1->visiblePopups())
-            for (int i = 0; i < popup->messageCount(); ++i)
-                texts << popup->message(i).text;
-        return texts;
-    }
 
     PostgresServer m_server;
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -135,7 +129,7 @@ TEST_F(DatabaseModuleOnPostgres, connects_and_answers_statements)
     EXPECT_FALSE(m_module->ActionDatabaseConnect->isEnabled());
     EXPECT_TRUE(m_module->ActionDatabaseDisconnect->isEnabled());
     EXPECT_EQ(SelectNumber(42), 42);
-    EXPECT_TRUE(AlertTexts().isEmpty());
+    EXPECT_TRUE(AlertTextsBesidesRegistry().isEmpty());
 }
 
 TEST_F(DatabaseModuleOnPostgres, a_wrong_password_gives_one_alert_and_keeps_connect_enabled)
@@ -228,7 +222,8 @@ TEST_F(DatabaseModuleOnPostgres, cancel_and_time_limit_end_the_statement_and_kee
         bool cancel;
         DataError::Kind kind;
     };
-    for (const Case &c : {Case{{50, 0}, true, DataError::Kind::Cancelled}, Case{{60000, 500}, false, DataError::Kind::Timeout}}) {
+    for (const Case &c : {Case{{50, 0}, true, DataError::Kind::Cancelled},
+                          Case{{60000, 500}, false, DataError::Kind::Timeout}}) {
         CancellingIndicator indicator;
         Query query(&m_module->FDConnection1);
         query.setSql(QStringLiteral("SELECT pg_sleep(60)"));

@@ -1,6 +1,6 @@
-#include "database/DMDatabase.h"
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/VlDBSettings.h"
+#include "database/DMDatabase.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DriverManager.h"
 #include "platform/data/Query.h"
@@ -8,6 +8,7 @@
 #include "platform/widgets/AlertWindowManager.h"
 #include "system/DMSystem.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/AlertTexts.h"
 
 #include <QAction>
 #include <QDir>
@@ -36,14 +37,6 @@ protected:
     {
         m_module.reset();
         IsolatedTest::TearDown();
-    }
-    QStringList AlertTexts()
-    {
-        QStringList texts;
-        for (AlertPopup *popup : SystemModule()->dxAlertWindowManager1->visiblePopups())
-            for (int i = 0; i < popup->messageCount(); ++i)
-                texts << popup->message(i).text;
-        return texts;
     }
 
     std::unique_ptr<TDMDatabase> m_module;
@@ -91,7 +84,8 @@ TEST_F(DatabaseModule, a_failed_connect_shows_one_alert_and_keeps_connect_enable
     const QStringList alerts = AlertTexts();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts.first().contains("unable to open")) << alerts.first().toStdString();
-    EXPECT_EQ(FDConnectionSettings()->DatabaseFile, home() + "/no/such/folder/x.sqlite"); // nothing the user typed is lost
+    EXPECT_EQ(FDConnectionSettings()->DatabaseFile,
+              home() + "/no/such/folder/x.sqlite"); // nothing the user typed is lost
 }
 
 TEST_F(DatabaseModule, prompt_on_disconnect_is_read_at_connect_time)

@@ -7,11 +7,11 @@
 #include "system/DMSystem.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QDeadlineTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -77,6 +77,9 @@ void setHome(const QString &home)
     qputenv("XDG_DATA_HOME", (home + "/.local/share").toLocal8Bit());
     qputenv("XDG_STATE_HOME", (home + "/.local/state").toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home + "/.cache").toLocal8Bit());
+    // The stand-in engines' sockets: each test has its own, so that engines of tests running side
+    // by side never meet under one server name.
+    qputenv("QUILLON_STANDIN_RUNTIME_DIR", (home + "/standin-run").toLocal8Bit());
     const QString odbc = home + "/odbc";
     QDir().mkpath(odbc);
     QFile dataSources(odbc + "/odbc.ini");

@@ -1,0 +1,2 @@
+-- Drops the event event_name.
+DROP EVENT "!event_name"

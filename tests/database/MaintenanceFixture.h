@@ -1,0 +1,131 @@
+#pragma once
+
+#include "Setting/FDConnectionSettings.h"
+#include "database/DMDatabase.h"
+#include "platform/data/Query.h"
+#include "platform/data/ResultSet.h"
+#include "platform/widgets/AlertPopup.h"
+#include "platform/widgets/AlertWindowManager.h"
+#include "system/DMSystem.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/AlertTexts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+// A database module connected to a SQLite file of its own through the "SQLite" driver, with the
+// installed script files copied into the test's folders. What the module's statements change
+// stays in the connection's open transaction, so the tests read it back through the same
+// connection.
+class MaintenanceTest : public IsolatedTest
+{
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        SystemModule(); // copies the installed scripts before a test puts its own beside them
+        TVlFDConnectionSettings *settings = FDConnectionSettings();
+        settings->DriverID = QStringLiteral("SQLite");
+        settings->DatabaseFile = DatabaseFile();
+        m_module = std::make_unique<TDMDatabase>();
+        m_module->AskYesNo = [](const QString &) { return true; };
+    }
+    void TearDown() override
+    {
+        m_module.reset();
+        IsolatedTest::TearDown();
+    }
+
+    void Connect()
+    {
+        m_module->ActionDatabaseConnectExecute();
+        ASSERT_TRUE(m_module->IsConnected());
+    }
+    // The connection alone, without the Connect command's registry work.
+    void OpenConnection()
+    {
+        m_module->FDConnection1.open();
+        ASSERT_TRUE(m_module->IsConnected());
+    }
+
+    [[nodiscard]] QString DatabaseFile() const { return home() + QStringLiteral("/data.sqlite"); }
+    [[nodiscard]] QString ProductFolder(const QString &known) const
+    {
+        return known + QStringLiteral("/Veltrano/Quillon 1.0");
+    }
+    // DocumentsScriptFolder(), AppDataScriptFolder() and (by default) SQLFolderScriptFolder() of
+    // the SQLite driver.
+    [[nodiscard]] QString DocumentsScripts() const
+    {
+        return ProductFolder(dataHome()) + QStringLiteral("/SQLite/System/");
+    }
+    [[nodiscard]] QString AppDataScripts() const
+    {
+        return ProductFolder(configHome()) + QStringLiteral("/SQLite/System/");
+    }
+
+    static void WriteFile(const QString &path, const QByteArray &text)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    void Exec(const QString &sql)
+    {
+        Query query(&m_module->FDConnection1);
+        query.setSql(sql);
+        query.execute();
+    }
+
+    // The rows of a query, each row's cells joined by "|" (NULL as "<null>").
+    QStringList Rows(const QString &sql)
+    {
+        Query query(&m_module->FDConnection1);
+        query.setSql(sql);
+        ResultSet &rows = query.open();
+        rows.fetchAll();
+        QStringList result;
+        for (qsizetype r = 0; r < rows.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < rows.columnCount(); ++c)
+                cells << (rows.isNull(r, c) ? QStringLiteral("<null>") : rows.text(r, c));
+            result << cells.join(QLatin1Char('|'));
+        }
+        return result;
+    }
+
+
+    std::unique_ptr<TDMDatabase> m_module;
+};
+
+// Sets an environment variable for the life of the guard.
+class EnvironmentVariable
+{
+public:
+    EnvironmentVariable(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvironmentVariable()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    EnvironmentVariable(const EnvironmentVariable &) = delete;
+    EnvironmentVariable &operator=(const EnvironmentVariable &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};

@@ -1,0 +1,21 @@
+#include "tests/support/AlertTexts.h"
+
+#include "platform/widgets/AlertPopup.h"
+#include "platform/widgets/AlertWindowManager.h"
+#include "system/DMSystem.h"
+
+QStringList AlertTexts()
+{
+    QStringList texts;
+    for (AlertPopup *popup : SystemModule()->dxAlertWindowManager1->visiblePopups())
+        for (int i = 0; i < popup->messageCount(); ++i)
+            texts << popup->message(i).text;
+    return texts;
+}
+
+QStringList AlertTextsBesidesRegistry()
+{
+    QStringList texts = AlertTexts();
+    texts.removeIf([](const QString &text) { return text.contains(QLatin1String("trvnta30_systab")); });
+    return texts;
+}

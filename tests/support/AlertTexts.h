@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QStringList>
+
+// The texts of the alert pop-ups on the screen, oldest first.
+[[nodiscard]] QStringList AlertTexts();
+// The same without the registry table's alert: connecting to a SQLite file or another ODBC data
+// source shows the error of opening "dba"."trvnta30_systab", which such databases cannot have.
+[[nodiscard]] QStringList AlertTextsBesidesRegistry();
