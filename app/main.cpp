@@ -1,10 +1,11 @@
-#include "app/ISql.h"
-#include "app/MenuImages.h"
 #include "Setting/DMAppSettings.h"
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/VlDBSettings.h"
+#include "app/ISql.h"
+#include "app/MenuImages.h"
 #include "platform/KnownFolders.h"
 #include "platform/SingleInstanceGuard.h"
+#include "platform/TerminationSignals.h"
 #include "platform/log/Logger.h"
 #include "platform/widgets/Application.h"
 #include "system/DMSystem.h"
@@ -29,17 +30,19 @@ int main(int argc, char **argv)
         if (instance->activateRunningInstance())
             return 0;
         instance->listen();
+        new TerminationSignals(&app);
 
         Log().open(KnownFolders::userState() + QStringLiteral("/Veltrano/") + GetProductTitle() +
                    QStringLiteral("/quillon.log"));
         menuImages = std::make_unique<TMenuImages>();
         window = std::make_unique<TISql>();
-        QObject::connect(instance, &SingleInstanceGuard::activationRequested, window.get(), [w = window.get()] {
-            w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-            w->show();
-            w->raise();
-            w->activateWindow();
-        });
+        QObject::connect(instance, &SingleInstanceGuard::activationRequested, window.get(),
+                         [w = window.get()] {
+                             w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+                             w->show();
+                             w->raise();
+                             w->activateWindow();
+                         });
         window->show();
         QApplication::exec();
         Application::SetTerminating(true);

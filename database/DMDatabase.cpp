@@ -9,6 +9,7 @@
 #include "database/maintenance/DatabaseCreation.h"
 #include "database/maintenance/EngineProcess.h"
 #include "database/maintenance/LogTruncation.h"
+#include "database/maintenance/OwnWorkCommit.h"
 #include "database/maintenance/SysTabRegistry.h"
 #include "database/maintenance/TriggerRemoval.h"
 #include "platform/data/DataError.h"
@@ -298,10 +299,13 @@ void TDMDatabase::afterConnect()
         CheckUserAuthority(*this, DBAAuthority, ResourceAuthority);
         Query query(&FDConnection1);
         try {
+            // The options are the system's own work: committed here, not left to the user.
+            OwnWorkCommit work(FDConnection1);
             query.setSql(QStringLiteral("SET OPTION Public.MAX_STATEMENT_COUNT = 200"));
             query.execute();
             query.setSql(QStringLiteral("SET OPTION Public.MAX_CURSOR_COUNT = 200"));
             query.execute();
+            work.commit();
         } catch (const DataError &e) {
             Log().exception(e);
             QMessageBox::critical(DialogParent(), QApplication::applicationDisplayName(), e.message(),

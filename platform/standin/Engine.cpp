@@ -190,9 +190,11 @@ void Engine::released(const std::string &database)
     bool stop = false;
     {
         const std::lock_guard lock(m_mutex);
-        if (database.empty())
-            return;
-        if (--m_connections[database] <= 0 && m_options.stopAfterLastDatabase) {
+        if (database.empty()) {
+            // The utility database closes with its last connection: with -ga an engine that
+            // serves nothing else then stops, as after its last database closed.
+            stop = m_options.stopAfterLastDatabase && m_databases.empty() && m_clients.empty();
+        } else if (--m_connections[database] <= 0 && m_options.stopAfterLastDatabase) {
             m_connections.erase(database);
             m_databases.erase(database);
             stop = m_databases.empty();
