@@ -1,13 +1,18 @@
 #include "Setting/FrameSettingsDataSource.h"
 
+#include "Setting/AutomaticBackupGroup.h"
 #include "Setting/FDConnectionSettings.h"
+#include "Setting/ManualBackupGroup.h"
+#include "Setting/SysTabGroup.h"
 #include "Setting/VlDBSettings.h"
 #include "database/DMDatabase.h"
 #include "platform/Exception.h"
 #include "platform/data/DriverManager.h"
 #include "platform/log/Logger.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/FolderNameEdit.h"
 #include "platform/widgets/ResultSetTableModel.h"
+#include "platform/widgets/TableViewNavigator.h"
 #include "system/DMSystem.h"
 
 #include <QAction>
@@ -26,6 +31,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -150,11 +156,12 @@ TFrameSettingsDataSource::TFrameSettingsDataSource(QWidget *parent)
     GroupTop->addTab(CreateConfirmationsGroup(), QStringLiteral("Confirmations"));
     GroupTop->addTab(CreateInfoGroup(), QStringLiteral("Information on Current Connection"));
     GroupTop->addTab(CreateActiveConnectionsGroup(), QStringLiteral("Active Connection Properties"));
-    // The registry table's grid and its buttons come with the maintenance tools.
-    GroupSysTab = new QWidget(GroupTop);
-    GroupSysTab->setObjectName(QStringLiteral("GroupSysTab"));
-    GroupTop->addTab(GroupSysTab, QStringLiteral("SysTab"));
+    GroupTop->addTab(CreateSysTabGroup(), QStringLiteral("SysTab"));
     SetGroupVisible(GroupInfo, false);
+    connect(GroupTop, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (GroupTop->widget(tab) == GroupTools)
+            ActionViewDataSourceTools->trigger();
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -204,6 +211,8 @@ void TFrameSettingsDataSource::CreateActions()
                                             &TFrameSettingsDataSource::ActionViewDataSourceConnectionExecute);
     ActionViewDataSourceInfo = action("ActionViewDataSourceInfo", QStringLiteral("Info"),
                                       &TFrameSettingsDataSource::ActionViewDataSourceInfoExecute);
+    ActionViewDataSourceTools = action("ActionViewDataSourceTools", QStringLiteral("Tools"),
+                                       &TFrameSettingsDataSource::ActionViewDataSourceToolsExecute);
     ActionDataSourceConnect = action("ActionDataSourceConnect", QStringLiteral("Connect"),
                                      &TFrameSettingsDataSource::ActionDataSourceConnectExecute);
     ActionDataSourceDisconnect = action("ActionDataSourceDisconnect", QStringLiteral("Disconnect"),
@@ -327,15 +336,20 @@ QWidget *TFrameSettingsDataSource::CreateToolsGroup()
     GroupTools = new QWidget;
     GroupTools->setObjectName(QStringLiteral("GroupTools"));
 
-    // The backup buttons and folders and the automatic backup schedule come with the maintenance
-    // tools; the prompt below is already read by the Disconnect command.
-    GroupManualBackup = new QGroupBox(QStringLiteral("Manual backup"), GroupTools);
-    GroupManualBackup->setObjectName(QStringLiteral("GroupManualBackup"));
-    CheckBoxPromptForBackupOnDisconnect = NewCheckBox(
-        "CheckBoxPromptForBackupOnDisconnect",
-        QStringLiteral("Prompt user to backup before disconnecting from Data Source"), GroupManualBackup);
-    auto *backup = new QVBoxLayout(GroupManualBackup);
-    backup->addWidget(CheckBoxPromptForBackupOnDisconnect);
+    GroupManualBackup = new TManualBackupGroup(DMDatabase, GroupTools);
+    EditBackupFolder = GroupManualBackup->EditBackupFolder;
+    EditBackupCommandFileName = GroupManualBackup->EditBackupCommandFileName;
+    ButtonBackup = GroupManualBackup->ButtonBackup;
+    ButtonCopy = GroupManualBackup->ButtonCopy;
+    ButtonTruncateLog = GroupManualBackup->ButtonTruncateLog;
+    CheckBoxPromptForBackupOnDisconnect = GroupManualBackup->CheckBoxPromptForBackupOnDisconnect;
+
+    GroupAutomaticBackup = new TAutomaticBackupGroup(GroupTools);
+    SwitchAutomaticBackup = GroupAutomaticBackup->SwitchAutomaticBackup;
+    EditAutomaticBackupFolder = GroupAutomaticBackup->EditAutomaticBackupFolder;
+    TimeEditStartTime = GroupAutomaticBackup->TimeEditStartTime;
+    TimeEditInterval = GroupAutomaticBackup->TimeEditInterval;
+    CheckBoxDaily = GroupAutomaticBackup->CheckBoxDaily;
 
     GroupEditorRefresh = new QGroupBox(QStringLiteral("Automatic Editor refresh"), GroupTools);
     GroupEditorRefresh->setObjectName(QStringLiteral("GroupEditorRefresh"));
@@ -353,11 +367,10 @@ QWidget *TFrameSettingsDataSource::CreateToolsGroup()
 
     auto *layout = new QVBoxLayout(GroupTools);
     layout->addWidget(GroupManualBackup);
+    layout->addWidget(GroupAutomaticBackup);
     layout->addWidget(GroupEditorRefresh);
     layout->addStretch(1);
 
-    connect(CheckBoxPromptForBackupOnDisconnect, &QCheckBox::clicked, this,
-            [](bool checked) { DBSettings()->PromptForBackupOnDisconnect = checked; });
     connect(CheckBoxRefreshEnabled, &QCheckBox::clicked, this,
             &TFrameSettingsDataSource::CheckBoxRefreshEnabledClick);
     return GroupTools;
@@ -430,9 +443,27 @@ QWidget *TFrameSettingsDataSource::CreateActiveConnectionsGroup()
     GridActiveConnections->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridActiveConnections->setSelectionMode(QAbstractItemView::SingleSelection);
     GridActiveConnections->verticalHeader()->hide();
+    NavigatorActiveConnections = new TableViewNavigator(GroupActiveConnections);
+    NavigatorActiveConnections->setObjectName(QStringLiteral("NavigatorActiveConnections"));
+    NavigatorActiveConnections->setView(GridActiveConnections);
+    NavigatorActiveConnections->setInfoPanelVisible(false);
+    NavigatorActiveConnections->PrintPreview->show();
+    // Printing the grids is not offered yet: the button is there, disabled.
+    NavigatorActiveConnections->PrintPreview->setEnabled(false);
     auto *layout = new QVBoxLayout(GroupActiveConnections);
     layout->addWidget(GridActiveConnections);
+    layout->addWidget(NavigatorActiveConnections);
     return GroupActiveConnections;
+}
+
+QWidget *TFrameSettingsDataSource::CreateSysTabGroup()
+{
+    GroupSysTab = new TSysTabGroup(DMDatabase, nullptr);
+    GridSysTab = GroupSysTab->GridSysTab;
+    NavigatorSysTab = GroupSysTab->NavigatorSysTab;
+    ButtonDropTriggers = GroupSysTab->ButtonDropTriggers;
+    ButtonDeleteTableInfo = GroupSysTab->ButtonDeleteTableInfo;
+    return GroupSysTab;
 }
 
 void TFrameSettingsDataSource::RegisterHooks()
@@ -453,7 +484,7 @@ void TFrameSettingsDataSource::ApplyBehaviourSettings()
     const TVlDBSettings *behaviour = DBSettings();
     CheckBoxConnectOnStartup->setChecked(behaviour->ConnectOnStartup);
     CheckBoxPromptOnDisconnect->setChecked(behaviour->PromptOnDisconnect);
-    CheckBoxPromptForBackupOnDisconnect->setChecked(behaviour->PromptForBackupOnDisconnect);
+    GroupManualBackup->ApplySettings();
     CheckBoxConfirmInsert->setChecked(behaviour->ConfirmInsert);
     CheckBoxConfirmUpdate->setChecked(behaviour->ConfirmUpdate);
     CheckBoxConfirmDelete->setChecked(behaviour->ConfirmDelete);
@@ -515,6 +546,14 @@ void TFrameSettingsDataSource::ActionViewDataSourceInfoExecute()
         ClearInfoLabels();
         CloseActiveConnections();
     }
+    GroupSysTab->FitColumns();
+}
+
+void TFrameSettingsDataSource::ActionViewDataSourceToolsExecute()
+{
+    GroupAutomaticBackup->ShowSchedule();
+    const bool authorised = DMDatabase && DMDatabase->DBAAuthority && DMDatabase->ResourceAuthority;
+    GroupAutomaticBackup->setVisible(authorised && m_automaticBackupForDriver);
 }
 
 void TFrameSettingsDataSource::FillInfoLabels()
@@ -607,15 +646,16 @@ void TFrameSettingsDataSource::ActionDriverNameChangeExecute()
     bool databaseFile = true;
     bool server = true;
     bool manualBackup = true;
+    bool automaticBackup = true;
     switch (DatabaseKindOf(FDConnectionSettings()->DriverID)) {
     case DatabaseKind::SQLAnywhere:
         break;
     case DatabaseKind::MSSQL:
     case DatabaseKind::Other:
-        database = databaseFile = manualBackup = false;
+        database = databaseFile = manualBackup = automaticBackup = false;
         break;
     case DatabaseKind::SQLite:
-        odbcDriver = database = server = false;
+        odbcDriver = database = server = automaticBackup = false;
         break;
     case DatabaseKind::None:
         return;
@@ -628,6 +668,8 @@ void TFrameSettingsDataSource::ActionDriverNameChangeExecute()
                          static_cast<QWidget *>(EditUserName), static_cast<QWidget *>(EditPassword)})
         m_connectionRows->setRowVisible(row, server);
     GroupManualBackup->setVisible(manualBackup);
+    m_automaticBackupForDriver = automaticBackup;
+    GroupAutomaticBackup->setVisible(automaticBackup);
     setUpdatesEnabled(true);
 }
 
@@ -637,6 +679,9 @@ void TFrameSettingsDataSource::ActionOnConnectExecute()
     EditDatabaseFile->setEditText(FDConnectionSettings()->DatabaseFile);
     ActionViewDataSourceInfoExecute();
     EnableWhileDisconnected();
+    // The event lives in the connected database: the switch works while connected, as the Tools
+    // view has it (not locked with the connection controls).
+    SwitchAutomaticBackup->setEnabled(DMDatabase && DMDatabase->IsConnected());
     FollowModuleCommands();
 }
 
@@ -648,6 +693,7 @@ void TFrameSettingsDataSource::ActionOnDisconnectExecute()
     EnableWhileDisconnected();
     repaint();
     FollowModuleCommands();
+    SwitchAutomaticBackup->setEnabled(DMDatabase && DMDatabase->IsConnected());
 }
 
 void TFrameSettingsDataSource::FollowModuleCommands()

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "Setting/ActiveConnectionsQuery.h"
+#include "Setting/AutomaticBackupGroup.h"
+#include "Setting/ManualBackupGroup.h"
+#include "Setting/SysTabGroup.h"
 
 #include <QPointer>
 #include <QWidget>
 
+class FolderNameEdit;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -12,16 +16,20 @@ class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QTableView;
+class QTimeEdit;
 class QToolButton;
 class ResultSetTableModel;
 class TDMDatabase;
+class TableViewNavigator;
 
 // The panel on which the user sets up and inspects the data source: the connection settings with
-// Connect and Disconnect, the connection options, information on the current connection and the
-// server's active connections. Its top group is a tab widget whose pages are the groups; a host
+// Connect and Disconnect, the connection options, the backup tools and the automatic backup
+// schedule, information on the current connection, the server's active connections and the
+// registry table. Its top group is a tab widget whose pages are the groups; a host
 // hides or shows them with SetGroupVisible().
 //
 // Every check box writes its setting at once (nothing reaches the store before the record's next
@@ -47,6 +55,10 @@ public:
     // Fills the information labels and the active-connections grid while connected, empties them
     // otherwise. A question or the grid's statement that fails is logged and leaves its place empty.
     void ActionViewDataSourceInfoExecute();
+    // Fills the automatic backup controls from the behaviour record, locks the schedule while the
+    // database holds the backup event, and shows the group only to a user with DBA and resource
+    // authority on a data source that can run the event. Also run when the Tools page is chosen.
+    void ActionViewDataSourceToolsExecute();
     // Stores the connection controls in the record, saves it and runs the module's Connect, which
     // reports its own failures.
     void ActionDataSourceConnectExecute();
@@ -58,6 +70,7 @@ public:
 
     QAction *ActionViewDataSourceConnection = nullptr;
     QAction *ActionViewDataSourceInfo = nullptr;
+    QAction *ActionViewDataSourceTools = nullptr;
     QAction *ActionDataSourceConnect = nullptr;
     QAction *ActionDataSourceDisconnect = nullptr;
     QAction *ActionDriverNameChange = nullptr;
@@ -71,12 +84,13 @@ public:
     QWidget *GroupConnectionProperties = nullptr;
     QGroupBox *GroupOptions = nullptr;
     QWidget *GroupTools = nullptr;
-    QGroupBox *GroupManualBackup = nullptr;
+    TManualBackupGroup *GroupManualBackup = nullptr;
+    TAutomaticBackupGroup *GroupAutomaticBackup = nullptr;
     QGroupBox *GroupEditorRefresh = nullptr;
     QWidget *GroupConfirmations = nullptr;
     QWidget *GroupInfo = nullptr;
     QWidget *GroupActiveConnections = nullptr;
-    QWidget *GroupSysTab = nullptr;
+    TSysTabGroup *GroupSysTab = nullptr;
 
     // Connection properties.
     QComboBox *ComboBoxDriverName = nullptr;
@@ -99,8 +113,18 @@ public:
     QCheckBox *CheckBoxPingConnection = nullptr;
     QSpinBox *SpinEditPingInterval = nullptr;
 
-    // Tools and confirmations.
+    // Tools (the controls of GroupManualBackup and GroupAutomaticBackup) and confirmations.
+    FolderNameEdit *EditBackupFolder = nullptr;
+    QLineEdit *EditBackupCommandFileName = nullptr;
+    QPushButton *ButtonBackup = nullptr;
+    QPushButton *ButtonCopy = nullptr;
+    QPushButton *ButtonTruncateLog = nullptr;
     QCheckBox *CheckBoxPromptForBackupOnDisconnect = nullptr;
+    QPushButton *SwitchAutomaticBackup = nullptr;
+    FolderNameEdit *EditAutomaticBackupFolder = nullptr;
+    QTimeEdit *TimeEditStartTime = nullptr;
+    QTimeEdit *TimeEditInterval = nullptr;
+    QCheckBox *CheckBoxDaily = nullptr;
     QSpinBox *SpinEditRefreshInterval = nullptr;
     QCheckBox *CheckBoxRefreshEnabled = nullptr;
     QCheckBox *CheckBoxConfirmUpdate = nullptr;
@@ -123,6 +147,13 @@ public:
     QLabel *LabelReportFolder = nullptr;
 
     QTableView *GridActiveConnections = nullptr;
+    TableViewNavigator *NavigatorActiveConnections = nullptr;
+
+    // The registry table (the controls of GroupSysTab).
+    QTableView *GridSysTab = nullptr;
+    TableViewNavigator *NavigatorSysTab = nullptr;
+    QPushButton *ButtonDropTriggers = nullptr;
+    QPushButton *ButtonDeleteTableInfo = nullptr;
 
 protected:
     // Opens the query and report folders in the file manager on a click on their labels.
@@ -135,6 +166,7 @@ private:
     QWidget *CreateConfirmationsGroup();
     QWidget *CreateInfoGroup();
     QWidget *CreateActiveConnectionsGroup();
+    QWidget *CreateSysTabGroup();
     void RegisterHooks();
     void ApplyBehaviourSettings();
 
@@ -160,5 +192,6 @@ private:
     ResultSetTableModel *m_activeConnectionsModel = nullptr;
     TActiveConnectionsQuery m_activeConnections;
     QPointer<TDMDatabase> m_hookedModule;
-    bool m_filling = false; // the views are filling the driver lists: no change reactions
+    bool m_filling = false;                 // the views are filling the driver lists: no change reactions
+    bool m_automaticBackupForDriver = true; // the driver's database can run the backup event
 };

@@ -1,14 +1,16 @@
+#include "Setting/AutomaticBackupGroup.h"
 #include "Setting/DMAppSettings.h"
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/FrameSettingsDataSource.h"
+#include "Setting/ManualBackupGroup.h"
 #include "Setting/VlDBSettings.h"
 #include "database/DMDatabase.h"
 #include "platform/widgets/AlertPopup.h"
 #include "platform/widgets/AlertWindowManager.h"
 #include "platform/widgets/Application.h"
 #include "system/DMSystem.h"
-#include "tests/support/TestEnvironment.h"
 #include "tests/support/AlertTexts.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -21,6 +23,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -135,6 +138,7 @@ struct DriverRows
     bool databaseFile;
     bool server; // and host name, ODBC advanced, user name, password
     bool manualBackup;
+    bool automaticBackup;
 };
 
 class DriverChoice : public SettingsFrame, public testing::WithParamInterface<DriverRows>
@@ -165,6 +169,7 @@ TEST_P(DriverChoice, shows_the_rows_the_driver_needs_and_clears_the_odbc_driver)
          {f.EditServer, f.EditHostName, f.EditODBCAdvanced, f.EditUserName, f.EditPassword})
         EXPECT_EQ(Shown(f, control), rows.server) << control->objectName().toStdString();
     EXPECT_EQ(f.GroupManualBackup->isVisibleTo(f.GroupTools), rows.manualBackup);
+    EXPECT_EQ(f.GroupAutomaticBackup->isVisibleTo(f.GroupTools), rows.automaticBackup);
 
     // A driver identifier of no known kind leaves the rows as they are.
     FDConnectionSettings()->DriverID = "Oracle";
@@ -174,10 +179,10 @@ TEST_P(DriverChoice, shows_the_rows_the_driver_needs_and_clears_the_odbc_driver)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DriverChoice,
-                         testing::Values(DriverRows{"ASA", true, true, true, true, true},
-                                         DriverRows{"MSSQL", true, false, false, true, false},
-                                         DriverRows{"ODBC", true, false, false, true, false},
-                                         DriverRows{"SQLite", false, false, true, false, true}),
+                         testing::Values(DriverRows{"ASA", true, true, true, true, true, true},
+                                         DriverRows{"MSSQL", true, false, false, true, false, false},
+                                         DriverRows{"ODBC", true, false, false, true, false, false},
+                                         DriverRows{"SQLite", false, false, true, false, true, false}),
                          [](const auto &test) { return std::string(test.param.driver); });
 
 TEST_F(SettingsFrame, check_boxes_write_their_settings_at_once)
@@ -238,6 +243,7 @@ TEST_F(SettingsFrame, connect_stores_and_saves_the_typed_settings_and_fills_the_
     EXPECT_FALSE(f.ActionDataSourceConnect->isEnabled());
     EXPECT_TRUE(f.ActionDataSourceDisconnect->isEnabled());
     EXPECT_FALSE(f.GroupConnectionProperties->isEnabled());
+    EXPECT_TRUE(f.SwitchAutomaticBackup->isEnabled()) << "the event needs the connection";
     EXPECT_FALSE(f.CheckBoxPingConnection->isEnabled());
     EXPECT_FALSE(f.SpinEditPingInterval->isEnabled());
 
@@ -283,6 +289,7 @@ TEST_F(SettingsFrame, disconnect_alerts_empties_the_information_and_enables_the_
     for (const QString &text : InfoTexts(f))
         EXPECT_TRUE(text.isEmpty()) << text.toStdString();
     EXPECT_TRUE(f.GroupConnectionProperties->isEnabled());
+    EXPECT_FALSE(f.SwitchAutomaticBackup->isEnabled());
     EXPECT_TRUE(f.CheckBoxPingConnection->isEnabled());
     EXPECT_TRUE(f.SpinEditPingInterval->isEnabled());
     EXPECT_TRUE(f.ActionDataSourceConnect->isEnabled());

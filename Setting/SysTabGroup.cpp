@@ -1,0 +1,134 @@
+#include "Setting/SysTabGroup.h"
+
+#include "database/DMDatabase.h"
+#include "database/maintenance/SysTabRegistry.h"
+#include "platform/Exception.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/ResultSetTableModel.h"
+#include "platform/widgets/TableViewNavigator.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const int kTableInformation = 1;
+
+QList<ResultSetTableModel::Column> SysTabColumns()
+{
+    return {
+        {QStringLiteral("row_id"), QString()},
+        {QStringLiteral("table_name"), QStringLiteral("TableName")},
+        {QStringLiteral("object_name"), QStringLiteral("ObjectName")},
+        {QStringLiteral("object_type"), QStringLiteral("ObjectType")},
+        {QStringLiteral("last_modified"), QStringLiteral("LastModified")},
+        {QStringLiteral("version"), QStringLiteral("Version")},
+        {QStringLiteral("remarks"), QStringLiteral("Remarks")},
+    };
+}
+
+QPushButton *NewButton(const char *name, const QString &caption, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+TSysTabGroup::TSysTabGroup(TDMDatabase *module, QWidget *parent)
+    : QWidget(parent)
+    , m_module(module)
+{
+    setObjectName(QStringLiteral("GroupSysTab"));
+
+    GridSysTab = new QTableView(this);
+    GridSysTab->setObjectName(QStringLiteral("GridSysTab"));
+    if (module) {
+        module->SysTab().SysTabRows->setColumns(SysTabColumns());
+        GridSysTab->setModel(module->SysTab().DataSourceSysTab);
+    } else {
+        auto *empty = new ResultSetTableModel(this);
+        empty->setColumns(SysTabColumns());
+        GridSysTab->setModel(empty);
+    }
+    GridSysTab->setColumnHidden(0, true);
+    GridSysTab->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridSysTab->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridSysTab->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridSysTab->verticalHeader()->hide();
+
+    NavigatorSysTab = new TableViewNavigator(this);
+    NavigatorSysTab->setObjectName(QStringLiteral("NavigatorSysTab"));
+    NavigatorSysTab->setView(GridSysTab);
+    NavigatorSysTab->Delete->show();
+    NavigatorSysTab->PrintPreview->show();
+    // Printing the grids is not offered yet: the button is there, disabled.
+    NavigatorSysTab->PrintPreview->setEnabled(false);
+
+    ButtonDropTriggers = NewButton("ButtonDropTriggers", QStringLiteral("Drop Triggers"), this);
+    ButtonDeleteTableInfo = NewButton("ButtonDeleteTableInfo", QStringLiteral("Delete Table Info"), this);
+    ButtonDropTriggers->setEnabled(module != nullptr);
+    ButtonDeleteTableInfo->setEnabled(module != nullptr);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(ButtonDropTriggers);
+    buttons->addWidget(ButtonDeleteTableInfo);
+    buttons->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(GridSysTab, 1);
+    layout->addWidget(NavigatorSysTab);
+    layout->addLayout(buttons);
+
+    // The registry is read at connect after the frame has been told of it, and again after each
+    // change: the columns fit what was read.
+    connect(GridSysTab->model(), &QAbstractItemModel::modelReset, this, &TSysTabGroup::FitColumns);
+    connect(NavigatorSysTab, &TableViewNavigator::deleteRequested, this, &TSysTabGroup::DeleteRow);
+    connect(ButtonDropTriggers, &QPushButton::clicked, this, &TSysTabGroup::ButtonDropTriggersClick);
+    connect(ButtonDeleteTableInfo, &QPushButton::clicked, this, &TSysTabGroup::ButtonDeleteTableInfoClick);
+}
+
+void TSysTabGroup::FitColumns()
+{
+    GridSysTab->resizeColumnsToContents();
+}
+
+void TSysTabGroup::DeleteRow(int row)
+{
+    if (!m_module)
+        return;
+    const int column = std::max(GridSysTab->currentIndex().column(), 1);
+    try {
+        m_module->SysTab().DeleteRow(row);
+    } catch (const Exception &) {
+        Application::ShowException(std::current_exception());
+        return;
+    }
+    // The registry has been read again: stay on the row that took the deleted one's place.
+    const QAbstractItemModel *rows = GridSysTab->model();
+    if (rows->rowCount() > 0) {
+        GridSysTab->setCurrentIndex(rows->index(std::min(row, rows->rowCount() - 1), column));
+    }
+}
+
+void TSysTabGroup::ButtonDropTriggersClick()
+{
+    if (!m_module)
+        return;
+    m_module->DropAllTriggers();
+    FitColumns();
+}
+
+void TSysTabGroup::ButtonDeleteTableInfoClick()
+{
+    if (m_module)
+        m_module->DeleteSysTabRows(kTableInformation);
+}
