@@ -134,13 +134,19 @@ QStringList TDMDatabase::DriverNames()
 void TDMDatabase::ActionDatabaseConnectExecute()
 {
     MethodLog log(QStringLiteral("ActionDataSourceConnectExecute()"));
+    bool keptAlive = false;
     try {
         FDConnection1.open();
+        keptAlive = TimerConnectionPing->isActive();
         m_sysTab->EnsureSysTab();
     } catch (const Exception &e) {
         Log().exception(e);
         Alert(e.message());
     }
+    // The registry work meets errors it expects (a table that is not there, a creation the server
+    // refuses); those stop the keep-alive the connect had armed.
+    if (keptAlive && IsConnected())
+        TimerConnectionPing->start();
 }
 
 void TDMDatabase::ActionDatabaseBackupExecute()
@@ -475,6 +481,10 @@ void TDMDatabase::TimerConnectionPingTimer()
     } catch (const Exception &e) {
         Log().exception(e);
     }
+    // A failed reopen reports its error, which stops the keep-alive; it goes on ticking so that
+    // the connection comes back when the server does.
+    if (!TimerConnectionPing->isActive())
+        TimerConnectionPing->start();
 }
 
 QString TDMDatabase::GetSQLFolderName() const
