@@ -89,7 +89,6 @@ DataGridView::DataGridView(QWidget *parent)
     m_tree->setHeader(m_header);
     m_tree->setModel(m_model);
     m_tree->setItemDelegate(m_cellDelegate);
-    // QTreeView makes its header clickable only while it sorts by itself; the grid sorts.
     m_header->setSectionsClickable(true);
     m_header->setContextMenuPolicy(Qt::CustomContextMenu);
 
@@ -112,9 +111,8 @@ DataGridView::DataGridView(QWidget *parent)
     m_model->setFetchGate([this](qsizetype loadedRows) {
         if (isUpdating())
             return false;
-        const int rowHeight = std::max(1, m_tree->fontMetrics().height() + 4);
-        const qsizetype screen = m_tree->viewport()->height() / rowHeight + 1;
-        const qsizetype top = m_model->grouping().isEmpty() ? m_tree->verticalScrollBar()->value() : 0;
+        const qsizetype screen = m_tree->viewport()->height() / m_tree->rowHeight() + 1;
+        const qsizetype top = m_model->grouping().isEmpty() ? m_tree->topPosition() : 0;
         return loadedRows < top + 2 * screen;
     });
     connect(m_model, &DataGridModel::loadingAllRows, this, [this](const QString &reason) {
@@ -686,7 +684,6 @@ void DataGridView::onFilterEdited(int logical, FilterOperator op, const QString 
 void DataGridView::updateGroupRowsDecoration()
 {
     const bool grouped = !m_model->grouping().isEmpty();
-    m_tree->setRootIsDecorated(grouped);
     m_tree->setItemsExpandable(grouped);
 }
 

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -333,3 +334,97 @@ TEST_F(GridView, a_fetch_failure_while_loading_reports_once_and_keeps_the_rows_t
 }
 
 } // namespace
+
+TEST_F(GridView, group_rows_open_and_close_from_keys_and_mouse_and_the_shown_rows_follow)
+{
+    ResultSet &rows = OpenPeople();
+    Show(rows);
+    ASSERT_TRUE(m_view.groupBy(QStringLiteral("cat")));
+    DataGridTreeView *tree = m_view.tree();
+    const DataGridModel *model = m_view.model();
+    const QModelIndex x = model->index(1, 0);
+    const QModelIndex y = model->index(2, 0);
+    ASSERT_EQ(tree->shownRowCount(), 3);
+    tree->setFocus();
+    tree->setCurrentIndex(x);
+
+    QTest::keyClick(tree, Qt::Key_Right);
+    EXPECT_TRUE(tree->isExpanded(x));
+    EXPECT_EQ(tree->shownRowCount(), 6);
+    EXPECT_EQ(tree->positionOf(y), 5);
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(tree->currentIndex().parent(), x);
+    EXPECT_EQ(tree->positionOf(tree->currentIndex()), 2);
+    QTest::keyClick(tree, Qt::Key_Left); // from a data row to its group row
+    EXPECT_EQ(tree->currentIndex(), x);
+    QTest::keyClick(tree, Qt::Key_Left);
+    EXPECT_FALSE(tree->isExpanded(x));
+    EXPECT_EQ(tree->shownRowCount(), 3);
+    QTest::keyClick(tree, Qt::Key_Plus);
+    EXPECT_TRUE(tree->isExpanded(x));
+    QTest::keyClick(tree, Qt::Key_Minus);
+    EXPECT_FALSE(tree->isExpanded(x));
+
+    // A click on the expand button opens the group; a double click elsewhere on it closes it.
+    const QRect groupRow = tree->visualRect(y);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      QPoint(groupRow.left() + tree->indentation() / 2, groupRow.center().y()));
+    ASSERT_TRUE(tree->isExpanded(y));
+    EXPECT_EQ(tree->shownRowCount(), 5);
+    const QModelIndex child = model->index(1, 2, y);
+    EXPECT_EQ(tree->indexAt(tree->visualRect(child).center()), child);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, QPoint(groupRow.center().x(), groupRow.center().y()));
+    EXPECT_FALSE(tree->isExpanded(y));
+    EXPECT_FALSE(tree->visualRect(child).isValid());
+    EXPECT_EQ(tree->positionOf(child), -1);
+}
+
+TEST_F(GridView, shift_selection_runs_across_groups_and_select_all_takes_every_shown_row)
+{
+    ResultSet &rows = OpenPeople();
+    Show(rows);
+    ASSERT_TRUE(m_view.groupBy(QStringLiteral("cat")));
+    DataGridTreeView *tree = m_view.tree();
+    const DataGridModel *model = m_view.model();
+    m_view.expandAll();
+    ASSERT_EQ(tree->shownRowCount(), 9);
+    tree->setFocus();
+    tree->setCurrentIndex(model->index(0, 0, model->index(0, 0))); // the row with no category
+    QTest::keyClick(tree, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(tree, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(tree->selectionText(), "6\t\t20\t\nCategory : x\n1\tbob\t10\tx");
+
+    tree->setExpanded(model->index(1, 0), false);
+    QTest::keyClick(tree, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(tree->selectionText(),
+              "Category : <null>\n6\t\t20\t\nCategory : x\nCategory : y\n2\tAlice\t9\ty\n4\t\t\ty");
+}
+
+TEST_F(GridView, a_large_flat_result_scrolls_by_rows_and_fetches_blocks_as_the_end_nears)
+{
+    ResultSet &rows =
+        Open(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) "
+                            "SELECT x FROM c"));
+    Show(rows);
+    DataGridTreeView *tree = m_view.tree();
+    const qsizetype first = tree->shownRowCount();
+    ASSERT_GT(first, 0);
+    ASSERT_LT(first, 100000);
+
+    QScrollBar *bar = tree->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTRY_VERIFY(tree->shownRowCount() > first);
+    EXPECT_LT(tree->shownRowCount(), 100000);
+    EXPECT_EQ(tree->topPosition(), bar->value());
+    const QModelIndex top = tree->indexAt(QPoint(5, 1));
+    EXPECT_EQ(tree->positionOf(top), tree->topPosition());
+    EXPECT_EQ(top.data().toLongLong(), tree->topPosition() + 1);
+
+    tree->setFocus();
+    tree->setCurrentIndex(top);
+    // End goes to the last row that came; reaching it brings the next ones.
+    const qsizetype shown = tree->shownRowCount();
+    QTest::keyClick(tree, Qt::Key_End);
+    EXPECT_EQ(tree->positionOf(tree->currentIndex()), shown - 1);
+    EXPECT_TRUE(tree->viewport()->rect().intersects(tree->visualRect(tree->currentIndex())));
+}
