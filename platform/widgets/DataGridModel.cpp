@@ -20,6 +20,7 @@ struct DataGridModel::Node
     qsizetype last = 0;
     std::vector<std::unique_ptr<Node>> groups;
     bool leaves = true; // children are data rows
+    mutable std::optional<QString> summaries; // the group summaries, once shown
 };
 
 DataGridModel::DataGridModel(QObject *parent)
@@ -198,6 +199,51 @@ bool DataGridModel::setFindText(const QString &text)
     m_findText = text;
     rebuild();
     return true;
+}
+
+void DataGridModel::setGroupSummaries(const QList<GridSummaryItem> &items)
+{
+    m_groupSummaries = items;
+    std::vector<Node *> nodes{m_root.get()};
+    while (!nodes.empty()) {
+        Node *node = nodes.back();
+        nodes.pop_back();
+        node->summaries.reset();
+        for (const std::unique_ptr<Node> &group : node->groups)
+            nodes.push_back(group.get());
+    }
+    if (!m_root->groups.empty())
+        Q_EMIT dataChanged(index(0, 0), index(static_cast<int>(m_root->groups.size()) - 1, 0), {GroupSummaryRole});
+}
+
+int DataGridModel::fieldNamed(const QString &fieldName) const
+{
+    if (m_rows)
+        for (int i = 0; i < m_rows->columnCount(); ++i)
+            if (m_rows->fields()[i].name.compare(fieldName, Qt::CaseInsensitive) == 0)
+                return i;
+    return -1;
+}
+
+QString DataGridModel::groupSummaryText(const Node &node) const
+{
+    if (node.summaries)
+        return *node.summaries;
+    QStringList parts;
+    for (const GridSummaryItem &item : m_groupSummaries) {
+        const int column = columnIndex(item.columnName);
+        const int field = fieldNamed(item.fieldName);
+        if (column < 0 || field < 0 || item.kind == SummaryKind::None)
+            continue;
+        const QVariant value = ComputeSummary(*m_rows, field, item.kind, [this, &node](const auto &visit) {
+            for (qsizetype i = node.first; i < node.last; ++i)
+                visit(orderAt(i));
+        });
+        const GridColumn &c = m_columns[column];
+        parts << (c.caption.isEmpty() ? c.fieldName : c.caption) + QLatin1Char(' ') + FormatSummary(item.format, item.kind, value);
+    }
+    node.summaries = parts.join(QStringLiteral("   "));
+    return *node.summaries;
 }
 
 void DataGridModel::clearArrangement()
@@ -459,6 +505,8 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
             return node->level;
         case GroupCountRole:
             return static_cast<qint64>(node->last - node->first);
+        case GroupSummaryRole:
+            return groupSummaryText(*node);
         case ResultRowRole:
             return qint64(-1);
         default:

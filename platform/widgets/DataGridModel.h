@@ -3,6 +3,7 @@
 #include "platform/data/DataError.h"
 #include "platform/widgets/GridColumn.h"
 #include "platform/widgets/GridFilter.h"
+#include "platform/widgets/GridSummary.h"
 
 #include <QAbstractItemModel>
 #include <QList>
@@ -35,6 +36,7 @@ public:
         GroupCountRole,                  // qint64: data rows under the group row
         ResultRowRole,                   // qint64: the data row's row in the result set, -1 for groups
         NullRole,                        // bool: the cell is null
+        GroupSummaryRole,                // QString: the group summaries of a group row
     };
     struct SortKey
     {
@@ -77,6 +79,11 @@ public:
     // Rows with the text in any visible column, without regard to letter case; empty for all.
     bool setFindText(const QString &text);
     [[nodiscard]] const QString &findText() const { return m_findText; }
+    // The summaries each group row shows over its rows (items on columns the grid does not have,
+    // or fields the result lacks, show nothing). Computed when a group row is first shown.
+    void setGroupSummaries(const QList<GridSummaryItem> &items);
+    [[nodiscard]] const QList<GridSummaryItem> &groupSummaries() const { return m_groupSummaries; }
+
     // Drops sorting, grouping, filter and find text at once.
     void clearArrangement();
 
@@ -138,6 +145,8 @@ private:
     [[nodiscard]] Node *groupNode(const QModelIndex &index) const;
     [[nodiscard]] qsizetype orderAt(qsizetype position) const;
     [[nodiscard]] QString groupText(const Node &node) const;
+    [[nodiscard]] QString groupSummaryText(const Node &node) const;
+    [[nodiscard]] int fieldNamed(const QString &fieldName) const;
 
     ResultSet *m_rows = nullptr;
     QList<GridColumn> m_columns;
@@ -147,6 +156,7 @@ private:
     QList<QList<int>> m_groupFields; // per level, the fields
     GridFilter m_filter;
     QString m_findText;
+    QList<GridSummaryItem> m_groupSummaries;
     RowLoader m_loader;
     FetchGate m_fetchGate;
 

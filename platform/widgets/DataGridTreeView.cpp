@@ -771,8 +771,12 @@ void DataGridTreeView::drawGroupRow(QPainter *painter, const QStyleOptionViewIte
     if (used < textArea.width()) {
         painter->setFont(this->font());
         painter->setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
-        painter->drawText(textArea.adjusted(used, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          QStringLiteral("(%1)").arg(index.data(DataGridModel::GroupCountRole).toLongLong()));
+        QString detail = QStringLiteral("(%1)").arg(index.data(DataGridModel::GroupCountRole).toLongLong());
+        if (const QString summaries = index.data(DataGridModel::GroupSummaryRole).toString(); !summaries.isEmpty())
+            detail += QStringLiteral("   ") + summaries;
+        const QRect detailArea = textArea.adjusted(used, 0, 0, 0);
+        painter->drawText(detailArea, Qt::AlignLeft | Qt::AlignVCenter,
+                          fontMetrics().elidedText(detail, Qt::ElideRight, detailArea.width()));
     }
     if (hasFocus() && currentIndex().isValid() && currentIndex().siblingAtColumn(0) == index) {
         QStyleOptionFocusRect focus;

@@ -141,6 +141,15 @@ DataGridView::DataGridView(QWidget *parent)
             m_header->resizeSection(logical, m_columns[logical].minWidth);
     });
     connect(m_tree->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = m_tree->indexAt(pos);
+        if (!index.isValid())
+            return;
+        QMenu *menu = rowsMenu(index, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_tree->viewport()->mapToGlobal(pos));
+    });
 
     connect(m_groupByBox, &GroupByBox::groupRequested, this, &DataGridView::onGroupRequested);
     connect(m_groupByBox, &GroupByBox::ungroupRequested, this, [this](int column) {
@@ -266,6 +275,7 @@ void DataGridView::removeAllColumns()
     m_columnsDirty = true;
     m_footerSummaries.clear();
     m_groupSummaries.clear();
+    m_model->setGroupSummaries(m_groupSummaries);
     m_model->clearArrangement();
     m_findPanel->setText(QString());
     scheduleFooter();
@@ -369,11 +379,24 @@ void DataGridView::clearFooterSummaries()
 void DataGridView::addGroupSummary(const GridSummaryItem &item)
 {
     m_groupSummaries.append(item);
+    m_model->setGroupSummaries(m_groupSummaries);
+}
+
+void DataGridView::setGroupSummary(const QString &columnName, SummaryKind kind)
+{
+    const int column = columnIndex(columnName);
+    for (qsizetype i = m_groupSummaries.size() - 1; i >= 0; --i)
+        if (m_groupSummaries[i].columnName == columnName)
+            m_groupSummaries.removeAt(i);
+    if (kind != SummaryKind::None && column >= 0)
+        m_groupSummaries.append({columnName, m_columns[column].fieldName, kind, DefaultSummaryFormat(kind)});
+    m_model->setGroupSummaries(m_groupSummaries);
 }
 
 void DataGridView::clearGroupSummaries()
 {
     m_groupSummaries.clear();
+    m_model->setGroupSummaries(m_groupSummaries);
 }
 
 QString DataGridView::footerText(const QString &columnName) const
@@ -858,6 +881,47 @@ QMenu *DataGridView::footerMenu(int logical, QWidget *parent)
         if ((kind == SummaryKind::Sum || kind == SummaryKind::Average) && !numeric)
             action->setEnabled(false);
     }
+    return menu;
+}
+
+QMenu *DataGridView::rowsMenu(const QModelIndex &index, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("GridRowsMenu"));
+    if (!m_model->isGroupRow(index)) {
+        QAction *copy = menu->addAction(QStringLiteral("Copy"), this, [this] { m_tree->copySelection(); });
+        copy->setShortcut(QKeySequence::Copy);
+        return menu;
+    }
+    menu->addAction(QStringLiteral("Full Expand"), this, [this] { expandAll(); });
+    menu->addAction(QStringLiteral("Full Collapse"), this, [this] { collapseAll(); });
+    menu->addSeparator();
+    QMenu *summaries = menu->addMenu(QStringLiteral("Group Summaries"));
+    summaries->setObjectName(QStringLiteral("GroupSummariesMenu"));
+    const ResultSet *rows = m_model->resultSet();
+    for (int visual = 0; visual < m_header->count(); ++visual) {
+        const int logical = m_header->logicalIndex(visual);
+        if (logical >= m_columns.size() || m_header->isSectionHidden(logical))
+            continue;
+        const QString name = m_columns[logical].name;
+        SummaryKind current = SummaryKind::None;
+        for (const GridSummaryItem &item : m_groupSummaries)
+            if (item.columnName == name)
+                current = item.kind;
+        const int field = m_model->fieldOf(logical);
+        const bool numeric = rows && field >= 0 && IsNumericField(*rows, field);
+        QMenu *column = summaries->addMenu(captionOf(logical));
+        for (const SummaryKind kind : {SummaryKind::Sum, SummaryKind::Min, SummaryKind::Max, SummaryKind::Count,
+                                       SummaryKind::Average, SummaryKind::None}) {
+            QAction *action = column->addAction(SummaryKindName(kind), this,
+                                                [this, name, kind] { setGroupSummary(name, kind); });
+            action->setCheckable(true);
+            action->setChecked(kind == current);
+            if ((kind == SummaryKind::Sum || kind == SummaryKind::Average) && !numeric)
+                action->setEnabled(false);
+        }
+    }
+    summaries->setEnabled(!summaries->isEmpty());
     return menu;
 }
 

@@ -77,6 +77,8 @@ public:
     void clearFooterSummaries();
     [[nodiscard]] const QList<GridSummaryItem> &groupSummaries() const { return m_groupSummaries; }
     void addGroupSummary(const GridSummaryItem &item);
+    // The one group summary under a column (SummaryKind::None removes it).
+    void setGroupSummary(const QString &columnName, SummaryKind kind);
     void clearGroupSummaries();
     // The footer's text under a column ("" when it has no summary).
     [[nodiscard]] QString footerText(const QString &columnName) const;
@@ -121,6 +123,8 @@ public:
     [[nodiscard]] QMenu *headerMenu(int logical, QWidget *parent);
     [[nodiscard]] QMenu *groupByBoxMenu(QWidget *parent);
     [[nodiscard]] QMenu *footerMenu(int logical, QWidget *parent);
+    // On the rows: on a group row the expand commands and the group summaries, on a data row Copy.
+    [[nodiscard]] QMenu *rowsMenu(const QModelIndex &index, QWidget *parent);
     void showCustomizationForm();
 
 Q_SIGNALS:

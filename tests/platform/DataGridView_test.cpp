@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -427,4 +428,52 @@ TEST_F(GridView, a_large_flat_result_scrolls_by_rows_and_fetches_blocks_as_the_e
     QTest::keyClick(tree, Qt::Key_End);
     EXPECT_EQ(tree->positionOf(tree->currentIndex()), shown - 1);
     EXPECT_TRUE(tree->viewport()->rect().intersects(tree->visualRect(tree->currentIndex())));
+}
+
+TEST_F(GridView, group_summaries_picked_from_a_group_row_menu_show_in_every_group_row)
+{
+    ResultSet &rows = OpenPeople();
+    Show(rows);
+    ASSERT_TRUE(m_view.groupBy(QStringLiteral("cat")));
+    const DataGridModel *model = m_view.model();
+    const QModelIndex x = model->index(1, 0);
+    const QModelIndex y = model->index(2, 0);
+    auto pick = [this, x](const QString &column, const QString &kind) {
+        std::unique_ptr<QMenu> menu(m_view.rowsMenu(x, nullptr));
+        auto *summaries = menu->findChild<QMenu *>(QStringLiteral("GroupSummariesMenu"));
+        EXPECT_NE(summaries, nullptr);
+        for (QAction *columnAction : summaries->actions())
+            if (columnAction->text() == column)
+                for (QAction *action : columnAction->menu()->actions())
+                    if (action->text() == kind) {
+                        EXPECT_TRUE(action->isEnabled()) << column.toStdString() << " " << kind.toStdString();
+                        action->trigger();
+                        return;
+                    }
+        ADD_FAILURE() << "no " << kind.toStdString() << " under " << column.toStdString();
+    };
+    auto summary = [](const QModelIndex &group) { return group.data(DataGridModel::GroupSummaryRole).toString(); };
+
+    pick(QStringLiteral("n"), QStringLiteral("Sum"));
+    EXPECT_EQ(summary(x), "n Sum: 105");
+    EXPECT_EQ(summary(y), "n Sum: 9");
+    pick(QStringLiteral("n"), QStringLiteral("Max")); // one summary per column: it replaces the sum
+    pick(QStringLiteral("id"), QStringLiteral("Count"));
+    EXPECT_EQ(summary(x), "n Max: 100   id Count: 3");
+    ASSERT_EQ(m_view.groupSummaries().size(), 2);
+
+    // Summing a text column is not offered; a data row's menu copies.
+    std::unique_ptr<QMenu> menu(m_view.rowsMenu(x, nullptr));
+    for (QAction *columnAction : menu->findChild<QMenu *>(QStringLiteral("GroupSummariesMenu"))->actions())
+        if (columnAction->text() == u"name") {
+            for (QAction *action : columnAction->menu()->actions()) {
+                EXPECT_EQ(action->isEnabled(), action->text() != u"Sum" && action->text() != u"Average");
+            }
+        }
+    std::unique_ptr<QMenu> rowMenu(m_view.rowsMenu(model->index(0, 0, x), nullptr));
+    ASSERT_EQ(rowMenu->actions().size(), 1);
+    EXPECT_EQ(rowMenu->actions().first()->text(), "Copy");
+
+    m_view.clearGroupSummaries();
+    EXPECT_EQ(summary(x), "");
 }
