@@ -4,6 +4,7 @@
 #include "platform/data/DataError.h"
 #include "platform/data/ResultSet.h"
 #include "system/DMSystem.h"
+#include "tests/support/SqlRows.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -50,12 +51,7 @@ COMMIT)");
         m_module.reset();
         IsolatedTest::TearDown();
     }
-    void Execute(const QString &sql)
-    {
-        Query query(&m_module->FDConnection1);
-        query.setSql(sql);
-        query.execute();
-    }
+    void Execute(const QString &sql) { ExecuteSql(m_module->FDConnection1, sql); }
     static QStringList Column(const ResultSet &rows, int column)
     {
         QStringList values;

@@ -5,10 +5,11 @@
 #include "platform/data/DriverManager.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
+#include "tests/support/SqlRows.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace {
 
@@ -34,19 +35,11 @@ protected:
         m_connection.close();
         IsolatedTest::TearDown();
     }
-    void Execute(const QString &sql)
-    {
-        Query query(&m_connection);
-        query.setSql(sql);
-        query.execute();
-    }
+    void Execute(const QString &sql) { ExecuteSql(m_connection, sql); }
+    // Writes a file below the SQL folder.
     void WriteFile(const QString &relativePath, const QByteArray &content)
     {
-        const QString path = m_sqlFolder + "/" + relativePath;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        ::WriteFile(m_sqlFolder + "/" + relativePath, content);
     }
     static int Count(const LogCapture &log, const QString &prefix)
     {

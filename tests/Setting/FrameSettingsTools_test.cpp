@@ -6,20 +6,17 @@
 #include "Setting/VlDBSettings.h"
 #include "database/DMDatabase.h"
 #include "database/maintenance/SysTabRegistry.h"
-#include "platform/data/Query.h"
-#include "platform/data/ResultSet.h"
 #include "platform/widgets/FolderNameEdit.h"
 #include "platform/widgets/TableViewNavigator.h"
 #include "system/DMSystem.h"
+#include "tests/support/SqlRows.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,34 +68,8 @@ protected:
         ASSERT_TRUE(m_module->IsConnected());
         ASSERT_TRUE(m_module->SysTab().IsQuerySysTabOpen());
     }
-    void Exec(const QString &sql)
-    {
-        Query query(&m_module->FDConnection1);
-        query.setSql(sql);
-        query.execute();
-    }
-    QStringList Rows(const QString &sql)
-    {
-        Query query(&m_module->FDConnection1);
-        query.setSql(sql);
-        ResultSet &rows = query.open();
-        rows.fetchAll();
-        QStringList result;
-        for (qsizetype r = 0; r < rows.rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < rows.columnCount(); ++c)
-                cells << (rows.isNull(r, c) ? QStringLiteral("<null>") : rows.text(r, c));
-            result << cells.join(QLatin1Char('|'));
-        }
-        return result;
-    }
-    static void WriteFile(const QString &path, const QByteArray &text)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-    }
+    void Exec(const QString &sql) { ExecuteSql(m_module->FDConnection1, sql); }
+    QStringList Rows(const QString &sql) { return QueryRows(m_module->FDConnection1, sql); }
 
     // Connected, with an event catalogue and the scripts that install and drop the event.
     void ConnectWithEventStore()

@@ -7,8 +7,10 @@
 #include "platform/widgets/AlertPopup.h"
 #include "platform/widgets/AlertWindowManager.h"
 #include "system/DMSystem.h"
-#include "tests/support/TestEnvironment.h"
 #include "tests/support/AlertTexts.h"
+#include "tests/support/SqlRows.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,38 +69,9 @@ protected:
         return ProductFolder(configHome()) + QStringLiteral("/SQLite/System/");
     }
 
-    static void WriteFile(const QString &path, const QByteArray &text)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-    }
-
-    void Exec(const QString &sql)
-    {
-        Query query(&m_module->FDConnection1);
-        query.setSql(sql);
-        query.execute();
-    }
-
-    // The rows of a query, each row's cells joined by "|" (NULL as "<null>").
-    QStringList Rows(const QString &sql)
-    {
-        Query query(&m_module->FDConnection1);
-        query.setSql(sql);
-        ResultSet &rows = query.open();
-        rows.fetchAll();
-        QStringList result;
-        for (qsizetype r = 0; r < rows.rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < rows.columnCount(); ++c)
-                cells << (rows.isNull(r, c) ? QStringLiteral("<null>") : rows.text(r, c));
-            result << cells.join(QLatin1Char('|'));
-        }
-        return result;
-    }
-
+    // ExecuteSql() and QueryRows() on the module's connection.
+    void Exec(const QString &sql) { ExecuteSql(m_module->FDConnection1, sql); }
+    QStringList Rows(const QString &sql) { return QueryRows(m_module->FDConnection1, sql); }
 
     std::unique_ptr<TDMDatabase> m_module;
 };

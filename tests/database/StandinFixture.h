@@ -8,7 +8,10 @@
 #include "platform/widgets/AlertWindowManager.h"
 #include "system/DMSystem.h"
 #include "tests/support/AlertTexts.h"
+#include "tests/support/EngineProcesses.h"
+#include "tests/support/SqlRows.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -17,7 +20,6 @@
 #include <QProcess>
 
 #include <memory>
-#include <vector>
 
 #include <unistd.h>
 
@@ -54,9 +56,7 @@ protected:
         EXPECT_TRUE(m_boxes->texts().isEmpty()) << "message boxes nobody expected: "
                                                 << m_boxes->texts().join(QStringLiteral(" | ")).toStdString();
         m_boxes.reset();
-        for (const auto &engine : m_engines)
-            Stop(*engine);
-        m_engines.clear();
+        m_engines.stopAll();
         EXPECT_EQ(ChildEngines(), QStringList()) << "an engine outlived the test";
         DriverManager::instance().deactivate();
         DriverManager::instance().setOdbcDriverName(QStringLiteral("ASA"), m_odbcDriver);
@@ -65,12 +65,7 @@ protected:
 
     // A database file that the stand-in has never opened: it receives the user dba (password sql).
     [[nodiscard]] QString DatabaseFile() const { return home() + QStringLiteral("/data/t.db"); }
-    void CreateDatabaseFile(const QString &path)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
+    static void CreateDatabaseFile(const QString &path) { WriteFile(path, {}); }
 
     [[nodiscard]] QString ProductFolder(const QString &known) const
     {
@@ -94,35 +89,11 @@ protected:
     // Runs the statements and commits them.
     void Exec(const QString &sql)
     {
-        Query query(&m_module->FDConnection1);
-        query.setSql(sql);
-        query.execute();
+        ExecuteSql(m_module->FDConnection1, sql);
         m_module->FDConnection1.commit();
     }
-    // The rows of a query, each row's cells joined by "|" (NULL as "<null>").
-    QStringList Rows(const QString &sql)
-    {
-        Query query(&m_module->FDConnection1);
-        query.setSql(sql);
-        ResultSet &rows = query.open();
-        rows.fetchAll();
-        QStringList result;
-        for (qsizetype r = 0; r < rows.rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < rows.columnCount(); ++c)
-                cells << (rows.isNull(r, c) ? QStringLiteral("<null>") : rows.text(r, c));
-            result << cells.join(QLatin1Char('|'));
-        }
-        return result;
-    }
+    QStringList Rows(const QString &sql) { return QueryRows(m_module->FDConnection1, sql); }
 
-    static void WriteFile(const QString &path, const QByteArray &text)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-    }
     static QByteArray Digest(const QString &path)
     {
         QFile file(path);
@@ -131,31 +102,11 @@ protected:
         return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
     }
 
-    // Starts a stand-in engine of the build and waits for its socket.
     QProcess &StartEngine(const QString &program, const QStringList &arguments, const QString &serverName)
     {
-        auto engine = std::make_unique<QProcess>();
-        engine->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        engine->start(
-            QDir(qEnvironmentVariable("QUILLON_BUILD_DIR")).filePath(QStringLiteral("bin/") + program),
-            arguments);
-        EXPECT_TRUE(engine->waitForStarted(5000)) << program.toStdString();
-        const QString socket = qEnvironmentVariable("QUILLON_STANDIN_RUNTIME_DIR") + QLatin1Char('/') +
-                               serverName.toLower() + QStringLiteral(".sock");
-        EXPECT_TRUE(WaitFor([&] { return QFile::exists(socket); }, 5000)) << socket.toStdString();
-        m_engines.push_back(std::move(engine));
-        return *m_engines.back();
+        return m_engines.start(program, arguments, serverName);
     }
-    static void Stop(QProcess &engine)
-    {
-        if (engine.state() == QProcess::NotRunning)
-            return;
-        engine.terminate();
-        if (!engine.waitForFinished(5000)) {
-            engine.kill();
-            engine.waitForFinished(5000);
-        }
-    }
+    static void Stop(QProcess &engine) { EngineProcesses::stop(engine); }
 
     // The engine programs among this process's children, as "pid name".
     static QStringList ChildEngines()
@@ -201,5 +152,5 @@ protected:
 private:
     std::unique_ptr<ModalAnswerer> m_boxes;
     QString m_odbcDriver;
-    std::vector<std::unique_ptr<QProcess>> m_engines;
+    EngineProcesses m_engines;
 };

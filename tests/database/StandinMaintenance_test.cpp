@@ -40,14 +40,7 @@ protected:
         copy.setDriverId("SQLite");
         copy.params().add("Database", file);
         copy.open();
-        Query query(&copy);
-        query.setSql("SELECT x FROM kept ORDER BY x");
-        ResultSet &rows = query.open();
-        rows.fetchAll();
-        QStringList values;
-        for (qsizetype r = 0; r < rows.rowCount(); ++r)
-            values << rows.text(r, 0);
-        return values;
+        return QueryRows(copy, "SELECT x FROM kept ORDER BY x");
     }
     // The database is as the fixture left it and the connection still serves it.
     void ExpectDatabaseUndamaged()

@@ -1,4 +1,5 @@
 #include "tests/standin/StandinOdbc.h"
+#include "tests/support/EngineProcesses.h"
 #include "tests/support/TestEnvironment.h"
 
 #include "platform/standin/DatabaseCreator.h"
@@ -8,7 +9,6 @@
 #include <QProcess>
 
 #include <chrono>
-#include <memory>
 #include <thread>
 
 namespace {
@@ -20,42 +20,22 @@ protected:
     void SetUp() override
     {
         IsolatedTest::SetUp();
-        runtime = home() + "/run";
-        qputenv("QUILLON_STANDIN_RUNTIME_DIR", runtime.toLocal8Bit());
+        qputenv("QUILLON_STANDIN_RUNTIME_DIR", (home() + "/run").toLocal8Bit());
     }
     void TearDown() override
     {
-        for (auto &engine : engines)
-            stop(*engine);
-        engines.clear();
+        engines.stopAll();
         qunsetenv("QUILLON_STANDIN_RUNTIME_DIR");
         IsolatedTest::TearDown();
     }
 
     QProcess &start(const QString &program, const QStringList &arguments, const QString &serverName)
     {
-        auto engine = std::make_unique<QProcess>();
-        engine->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        engine->start(QDir(qEnvironmentVariable("QUILLON_BUILD_DIR")).filePath("bin/" + program), arguments);
-        EXPECT_TRUE(engine->waitForStarted(5000)) << program.toStdString();
-        const QString socket = runtime + "/" + serverName.toLower() + ".sock";
-        EXPECT_TRUE(WaitFor([&] { return QFile::exists(socket); }, 5000)) << socket.toStdString();
-        engines.push_back(std::move(engine));
-        return *engines.back();
+        return engines.start(program, arguments, serverName);
     }
-    static void stop(QProcess &engine)
-    {
-        if (engine.state() == QProcess::NotRunning)
-            return;
-        engine.terminate();
-        if (!engine.waitForFinished(5000)) {
-            engine.kill();
-            engine.waitForFinished(5000);
-        }
-    }
+    static void stop(QProcess &engine) { EngineProcesses::stop(engine); }
 
-    QString runtime;
-    std::vector<std::unique_ptr<QProcess>> engines;
+    EngineProcesses engines;
 };
 
 TEST_F(StandinEngineTest, creates_a_database_through_the_utility_database_of_a_named_engine)
