@@ -4,6 +4,7 @@
 #include "platform/data/ResultSet.h"
 #include "platform/log/Logger.h"
 #include "platform/widgets/CellComparison.h"
+#include "platform/widgets/DisplayFormats.h"
 
 #include <algorithm>
 #include <numeric>
@@ -27,6 +28,17 @@ DataGridModel::DataGridModel(QObject *parent)
     : QAbstractItemModel(parent)
     , m_root(std::make_unique<Node>())
 {
+    connect(&DisplayFormats::instance(), &DisplayFormats::changed, this,
+            &DataGridModel::displayFormatsChanged);
+}
+
+void DataGridModel::displayFormatsChanged()
+{
+    // One range over everything: the view repaints what it shows, nothing is read here.
+    const int rows = rowCount();
+    if (rows > 0 && !m_columns.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(rows - 1, static_cast<int>(m_columns.size()) - 1),
+                           {Qt::DisplayRole});
 }
 
 DataGridModel::~DataGridModel() = default;
@@ -468,7 +480,29 @@ QString DataGridModel::cellText(qsizetype row, int column) const
     const int field = fieldOf(column);
     if (!m_rows || field < 0 || m_rows->isNull(row, field))
         return {};
-    return m_rows->text(row, field);
+    return displayText(row, field);
+}
+
+QString DataGridModel::displayText(qsizetype row, int field) const
+{
+    const FieldType type = m_rows->fields().at(field).type;
+    if (type != FieldType::Date && type != FieldType::Time && type != FieldType::DateTime)
+        return m_rows->text(row, field);
+    QStringView stored = m_rows->textView(row, field);
+    QString copy;
+    if (stored.isNull()) {
+        copy = m_rows->text(row, field);
+        stored = copy;
+    }
+    const DisplayFormats &formats = DisplayFormats::instance();
+    switch (type) {
+    case FieldType::Date:
+        return formats.displayDate(stored);
+    case FieldType::Time:
+        return formats.displayTime(stored);
+    default:
+        return formats.displayDateTime(stored);
+    }
 }
 
 QString DataGridModel::groupText(const Node &node) const
@@ -481,7 +515,8 @@ QString DataGridModel::groupText(const Node &node) const
             continue;
         const GridColumn &c = m_columns[column];
         const int field = fieldOf(column);
-        const QString value = field < 0 || m_rows->isNull(row, field) ? QStringLiteral("<null>") : m_rows->text(row, field);
+        const QString value =
+            field < 0 || m_rows->isNull(row, field) ? QStringLiteral("<null>") : displayText(row, field);
         parts << (c.caption.isEmpty() ? c.fieldName : c.caption) + QStringLiteral(" : ") + value;
     }
     return parts.join(QStringLiteral("; "));
@@ -517,7 +552,7 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
     const int field = fieldOf(index.column());
     switch (role) {
     case Qt::DisplayRole:
-        return field < 0 || m_rows->isNull(row, field) ? QString() : m_rows->text(row, field);
+        return field < 0 || m_rows->isNull(row, field) ? QString() : displayText(row, field);
     case Qt::ToolTipRole: {
         if (field < 0 || m_rows->isNull(row, field))
             return {};

@@ -24,6 +24,9 @@ class ResultSet;
 // finding need every row: the model loads the rest first through the row loader (which may show
 // progress and let the user cancel) and reports why through loadingAllRows().
 //
+// Dates and times show in the process's display formats (DisplayFormats), formatted only for the
+// cells a view asks for; when those formats change the model reports all its cells changed.
+//
 // The model never owns the result set: its owner calls setResultSet(nullptr) before it goes.
 // Read-only.
 class DataGridModel : public QAbstractItemModel
@@ -106,7 +109,8 @@ public:
     void forEachShownRow(const std::function<void(qsizetype)> &visit) const;
     // The data rows under a group row (or all shown rows for an invalid index).
     void forEachRowUnder(const QModelIndex &index, const std::function<void(qsizetype)> &visit) const;
-    // A cell as text, as the grid shows it (null as empty).
+    // A cell as text, as the grid shows it (null as empty): dates and times in the process's
+    // display formats (DisplayFormats), everything else as the result set's text.
     [[nodiscard]] QString cellText(qsizetype resultRow, int column) const;
 
     [[nodiscard]] QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
@@ -147,6 +151,9 @@ private:
     [[nodiscard]] QString groupText(const Node &node) const;
     [[nodiscard]] QString groupSummaryText(const Node &node) const;
     [[nodiscard]] int fieldNamed(const QString &fieldName) const;
+    // A non-null cell's display text.
+    [[nodiscard]] QString displayText(qsizetype row, int field) const;
+    void displayFormatsChanged();
 
     ResultSet *m_rows = nullptr;
     QList<GridColumn> m_columns;

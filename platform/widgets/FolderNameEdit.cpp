@@ -88,7 +88,12 @@ void FolderNameEdit::open()
 
 void FolderNameEdit::clear()
 {
-    Edit->clear();
+    // Clearing hands on the empty value even when the box is empty already, so that whatever the
+    // editor is bound to holds it afterwards.
+    if (text().isEmpty())
+        Q_EMIT textChanged(QString());
+    else
+        Edit->clear();
 }
 
 bool FolderNameEdit::holds(const QWidget *widget) const

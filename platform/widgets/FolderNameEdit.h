@@ -42,7 +42,8 @@ public:
     QPushButton *ClearButton = nullptr;
 
 Q_SIGNALS:
-    // Typed, picked or cleared; also when set by the program.
+    // Typed, picked or cleared; also when set by the program. "Clear" sends it even when the box
+    // was empty; picking the folder already in the box sends nothing.
     void textChanged(const QString &text);
     // The keyboard focus came into the editor (its box or a button) from elsewhere, and left it.
     void entered();

@@ -3,6 +3,7 @@
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
 #include "platform/widgets/DataGridModel.h"
+#include "platform/widgets/DisplayFormats.h"
 #include "platform/widgets/GridSummary.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -487,6 +488,70 @@ TEST_F(GridModel, min_and_max_compare_by_the_field_type)
     EXPECT_EQ(FormatSummary(DefaultSummaryFormat(SummaryKind::Max), SummaryKind::Max,
                             Summary(dates, 1, SummaryKind::Max)),
               "Max: " + dates.text(0, 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dates and times
+
+// Puts the process's display formats back when the test ends.
+class DisplayFormatsGuard
+{
+public:
+    ~DisplayFormatsGuard() { DisplayFormats::instance().setValues(m_saved); }
+
+private:
+    DisplayFormats::Values m_saved = DisplayFormats::instance().values();
+};
+
+TEST_F(GridModel, dates_and_times_show_in_the_display_formats_and_other_text_stays_as_it_is)
+{
+    DisplayFormatsGuard guard;
+    Query setup(&m_connection);
+    setup.setPreprocessing(false);
+    setup.setSql(QStringLiteral("CREATE TABLE stamps(id INTEGER, d DATE, t TIME, dt DATETIME);"
+                                "INSERT INTO stamps VALUES"
+                                " (1, '2018-07-31', '14:05:09', '2018-07-31 14:05:09.000'),"
+                                " (2, '2018-07-31', '02:05:09.5', '2018-07-31T14:05'),"
+                                " (3, '2018-02-30', '24:00:00', '2018-07-31'),"
+                                " (4, 'soon', '14:05:09Z', '2018-07-31 14:05:09+02:00');"));
+    setup.execute();
+    ResultSet &rows = Open(QStringLiteral("SELECT * FROM stamps"));
+    ASSERT_EQ(rows.fields().at(1).type, FieldType::Date);
+    ASSERT_EQ(rows.fields().at(2).type, FieldType::Time);
+    ASSERT_EQ(rows.fields().at(3).type, FieldType::DateTime);
+    DataGridModel model;
+    Bind(model, rows);
+    auto shown = [&model](int row) {
+        return QStringList{model.index(row, 1).data().toString(), model.index(row, 2).data().toString(),
+                           model.index(row, 3).data().toString()};
+    };
+
+    DisplayFormats::Values fixed;
+    fixed.longTimeFormat = QStringLiteral("hh:mm:ss am/pm");
+    fixed.timeAMString = QStringLiteral("am");
+    fixed.timePMString = QStringLiteral("pm");
+    DisplayFormats::instance().setValues(fixed);
+    EXPECT_EQ(shown(0), (QStringList{"2018-07-31", "14:05:09", "2018-07-31 14:05:09"}));
+    EXPECT_EQ(shown(1), (QStringList{"2018-07-31", "02:05:09", "2018-07-31 14:05:00"}));
+    EXPECT_EQ(shown(2), (QStringList{"2018-02-30", "24:00:00", "2018-07-31"}));
+    EXPECT_EQ(shown(3), (QStringList{"soon", "14:05:09Z", "2018-07-31 14:05:09+02:00"}));
+    const DisplayFormats &formats = DisplayFormats::instance();
+    EXPECT_EQ(formats.formatLongTime(model.index(0, 2).data(Qt::EditRole).toTime()), "02:05:09 pm");
+    EXPECT_EQ(formats.formatLongTime(QTime(0, 5, 9)), "12:05:09 am");
+    EXPECT_EQ(formats.formatDateTime(model.index(0, 3).data(Qt::EditRole).toDateTime()),
+              "2018-07-31 14:05:09");
+
+    // Other formats reach the view at once, and the texts the grid copies or exports follow them.
+    QSignalSpy repaint(&model, &QAbstractItemModel::dataChanged);
+    DisplayFormats::Values dotted = fixed;
+    dotted.dateSeparator = QStringLiteral(".");
+    dotted.shortDateFormat = QStringLiteral("dd/MM/yyyy");
+    dotted.shortTimeFormat = QStringLiteral("h:mm AM/PM");
+    DisplayFormats::instance().setValues(dotted);
+    EXPECT_EQ(repaint.count(), 1);
+    EXPECT_EQ(shown(0), (QStringList{"31.07.2018", "2:05 PM", "31.07.2018 2:05 PM"}));
+    EXPECT_EQ(shown(2).last(), "31.07.2018");
+    EXPECT_EQ(model.cellText(1, 3), "31.07.2018 2:05 PM");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/widgets/LookAndFeelController.h"
 #include "system/DMSystem.h"
 #include "system/HelpTopic.h"
 #include "system/InstallationData.h"
@@ -93,7 +94,7 @@ TEST_F(SystemFolders, installation_data_is_copied_where_missing_and_never_over_a
 
 TEST_F(SystemFolders, the_appearance_file_keeps_the_skin_across_modules)
 {
-    SystemModule()->SetSkinName("Blueprint");
+    SystemModule()->dxSkinController1->setSkinName("Blueprint");
     FreeSystemModule();
     EXPECT_TRUE(QFileInfo::exists(home() + "/Documents/Veltrano/Quillon 1.0/system.ini"));
     EXPECT_EQ(SystemModule()->SkinName(), "Blueprint");
