@@ -4,6 +4,8 @@
 #include "platform/data/DataError.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
+#include "platform/printing/GridPrintReport.h"
+#include "platform/printing/PrintPreview.h"
 #include "platform/widgets/DataGridTreeView.h"
 #include "platform/widgets/DataGridView.h"
 #include "platform/widgets/GridHeaderView.h"
@@ -27,6 +29,7 @@ TFrameQGrid::TFrameQGrid(QWidget *owner)
     : QFrame(owner)
     , cxGridFrameQGrid(new DataGridView(this))
     , GridModeCheckBox(new QCheckBox(QStringLiteral("Grid Mode"), this))
+    , m_gridReport(std::make_unique<GridPrintReport>(cxGridFrameQGrid))
 {
     setObjectName(QStringLiteral("FrameQGrid"));
     cxGridFrameQGrid->setObjectName(QStringLiteral("cxGridFrameQGrid"));
@@ -44,6 +47,8 @@ TFrameQGrid::TFrameQGrid(QWidget *owner)
     GridFilterBoxVisible = AddCommand("GridFilterBoxVisible", QStringLiteral("Filter Box"), QStringLiteral("Filter Panel"));
     GridCustomize = AddCommand("GridCustomize", QStringLiteral("Customize..."), QStringLiteral("Customize"));
     GridReset = AddCommand("GridReset", QStringLiteral("Reset"), QStringLiteral("Reset"));
+    GridPrint = AddCommand("GridPrint", QStringLiteral("&Print"), QStringLiteral("Print"));
+    GridPrint->setStatusTip(QStringLiteral("Print"));
     GridExport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     GridExport->setShortcutContext(Qt::WindowShortcut);
     // The grid-mode command applies its checked state; the owner's check box sets that state first.
@@ -63,6 +68,7 @@ TFrameQGrid::TFrameQGrid(QWidget *owner)
     connect(GridFilterBoxVisible, &QAction::triggered, this, &TFrameQGrid::GridFilterBoxVisibleExecute);
     connect(GridCustomize, &QAction::triggered, this, &TFrameQGrid::GridCustomizeExecute);
     connect(GridReset, &QAction::triggered, this, &TFrameQGrid::GridResetExecute);
+    connect(GridPrint, &QAction::triggered, this, &TFrameQGrid::GridPrintExecute);
     connect(GridModeCheckBox, &QCheckBox::toggled, this, [this](bool checked) {
         GridGridMode->setChecked(checked);
         GridGridModeExecute();
@@ -88,6 +94,10 @@ TFrameQGrid::TFrameQGrid(QWidget *owner)
         Q_EMIT notice(QStringLiteral("Loading rows... %1 (Esc cancels)").arg(QLocale().toString(static_cast<qlonglong>(rows))));
     });
     cxGridFrameQGrid->setGroupByBoxVisible(true);
+
+    m_gridReport->setTitle(QStringLiteral("Grid"));
+    m_gridReport->setReportCaption(QStringLiteral("Grid Report"));
+    m_gridReport->setCreator(QStringLiteral("Trevanta"));
 }
 
 TFrameQGrid::~TFrameQGrid()
@@ -284,4 +294,9 @@ void TFrameQGrid::GridResetExecute()
     }
     grid->endUpdate();
     grid->setShownOrder(m_defaultLayout->order);
+}
+
+void TFrameQGrid::GridPrintExecute()
+{
+    PrintPreview::exec(*m_gridReport, this);
 }

@@ -5,18 +5,20 @@
 #include <QFrame>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class DataGridView;
+class GridPrintReport;
 class QAction;
 class QCheckBox;
 class Query;
 
 // The results grid frame: one data grid over the result set of a query, with the commands the
-// owner places (expand and collapse all group rows, grid mode, export) and those it may place (find
-// panel, filter box, column customisation, reset). The owner binds its query with SetDataSource,
-// clears the grid (ClearGrid) before the query changes and calls BuildColumns once a result set is
-// open.
+// owner places (expand and collapse all group rows, grid mode, export) and those it may place (print
+// preview, find panel, filter box, column customisation, reset). The owner binds its query with
+// SetDataSource, clears the grid (ClearGrid) before the query changes and calls BuildColumns once a
+// result set is open.
 //
 // Grid mode (the default) shows the result through a moving window: rows are fetched as the user
 // scrolls. With grid mode off, BuildColumns loads every row of the result into the grid.
@@ -50,6 +52,12 @@ public:
     void GridFilterBoxVisibleExecute();
     void GridCustomizeExecute();
     void GridResetExecute();
+    // Shows the print preview of the grid report, modally.
+    void GridPrintExecute();
+
+    // The report of the grid ("Grid", captioned "Grid Report"), owned by the frame: the owner
+    // makes it its current report, prints it or exports it.
+    [[nodiscard]] GridPrintReport &GridReport() const { return *m_gridReport; }
 
     DataGridView *cxGridFrameQGrid = nullptr;
     // The grid-mode check box the frame offers; an owner may show its own instead (it sets the
@@ -64,6 +72,7 @@ public:
     QAction *GridFilterBoxVisible = nullptr;
     QAction *GridCustomize = nullptr;
     QAction *GridReset = nullptr;
+    QAction *GridPrint = nullptr;
 
 Q_SIGNALS:
     // A passing message for the owner's status bar ("" when it is over), and load progress.
@@ -88,6 +97,7 @@ private:
     QAction *AddCommand(const char *name, const QString &caption, const QString &hint);
 
     Query *m_query = nullptr;
+    std::unique_ptr<GridPrintReport> m_gridReport;
     std::optional<Layout> m_defaultLayout;
     bool m_building = false; // inside BuildColumns
 };

@@ -15,4 +15,5 @@ $SUDO apt-get install -y --no-install-recommends \
     googletest libgtest-dev libgmock-dev \
     libbenchmark-dev \
     postgresql postgresql-client \
+    poppler-utils \
     fonts-liberation fonts-dejavu-core xdg-utils

@@ -4,16 +4,21 @@
 #include "platform/data/DataError.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
+#include "platform/printing/GridPrintReport.h"
 #include "platform/widgets/DataGridTreeView.h"
 #include "platform/widgets/DataGridView.h"
 #include "platform/widgets/GridHeaderView.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -369,6 +374,64 @@ TEST_F(FrameQGrid, reset_restores_the_layout_of_the_first_build)
         EXPECT_EQ(reset[i].width, built[i].width);
         EXPECT_EQ(reset[i].visible, built[i].visible);
     }
+}
+
+TEST_F(FrameQGrid, grid_print_shows_the_preview_of_the_grid_report_modally)
+{
+    EXPECT_EQ(m_frame.GridPrint->text(), "&Print");
+    EXPECT_EQ(m_frame.GridPrint->toolTip(), "Print");
+    EXPECT_EQ(m_frame.GridPrint->statusTip(), "Print");
+    EXPECT_TRUE(m_frame.GridPrint->shortcut().isEmpty());
+    Run(Numbers(200));
+
+    QString title;
+    int pages = 0;
+    QWidget *parent = nullptr;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        auto *preview = dialog ? dialog->findChild<QPrintPreviewWidget *>() : nullptr;
+        if (!preview || !dialog->isVisible() || preview->pageCount() == 0)
+            return;
+        title = dialog->windowTitle();
+        pages = preview->pageCount();
+        parent = dialog->parentWidget();
+        dialog->reject();
+    });
+    poll.start();
+    m_frame.GridPrint->trigger();
+    EXPECT_EQ(title, "Grid");
+    EXPECT_GE(pages, 2);
+    EXPECT_EQ(parent, &m_frame);
+}
+
+TEST_F(FrameQGrid, the_grid_report_prints_the_grid_with_its_caption_and_creator)
+{
+    if (!HavePdfTools())
+        GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
+    Run(Numbers(12));
+    ASSERT_TRUE(Grid()->groupBy(kColumn + "1"));
+    m_frame.GridCollapseAll->trigger();
+
+    GridPrintReport &report = m_frame.GridReport();
+    EXPECT_EQ(report.grid(), Grid());
+    const QString path = home() + QStringLiteral("/grid.pdf");
+    report.writePdf(path);
+    EXPECT_EQ(PdfInfo(path, "Page size"), "612 x 792 pts (letter)");
+    EXPECT_EQ(PdfInfo(path, "Title"), "Grid Report");
+    EXPECT_EQ(PdfInfo(path, "Creator"), "Trevanta");
+    const QStringList pages = PdfPages(path);
+    ASSERT_EQ(pages.size(), 1);
+    const QStringList lines = PdfLines(pages[0]);
+    ASSERT_EQ(lines.size(), 1 + 1 + 3 * 5 + 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.first(), "Grid");
+    EXPECT_EQ(lines[1].simplified(), "x m label");
+    EXPECT_EQ(lines[2].simplified(), "m : 0 (4)");
+    EXPECT_EQ(lines[3].simplified(), "3 0 row 3");
+    EXPECT_EQ(lines[7].simplified(), "m : 1 (4)");
+    EXPECT_EQ(lines[16].simplified(), "11 2 row 11");
+    EXPECT_EQ(lines.last(), "1");
 }
 
 } // namespace

@@ -1,0 +1,181 @@
+#include "platform/printing/PrintReport.h"
+
+#include "platform/Exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kMarginMm = 12.7;
+constexpr double kBandGapMm = 1.0;    // between a band and the body
+constexpr double kTitlePoints = 10.0; // at most; a lower header gets a smaller title
+constexpr double kNumberPoints = 8.0; // at most, for the page number
+const QColor kShade(0xd9, 0xd9, 0xd9);
+
+QString CannotWrite(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Cannot write the file \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason);
+}
+
+// Why a file cannot be opened for writing, as the system says it, without truncating or leaving
+// behind a file: what a printer that failed to start on that file ran into.
+QString WriteFailureReason(const QString &path)
+{
+    const bool existed = QFileInfo::exists(path);
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+        return probe.errorString();
+    probe.close();
+    if (!existed)
+        QFile::remove(path);
+    return QStringLiteral("the printer could not start");
+}
+
+// A font sized to fit a band of the given height, at most maxPoints.
+QFont BandFont(const QPaintDevice &device, double bandHeight, double maxPoints)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    const double pointsPerUnit = 72.0 / device.logicalDpiY();
+    font.setPointSizeF(std::max(1.0, std::min(maxPoints, bandHeight * 0.7 * pointsPerUnit)));
+    return font;
+}
+
+} // namespace
+
+PrintReport::PrintReport() = default;
+
+PrintReport::~PrintReport() = default;
+
+QPageLayout PrintReport::pageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                       QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
+}
+
+double PrintReport::unitsPerMm(const QPaintDevice &device)
+{
+    return device.logicalDpiY() / 25.4;
+}
+
+QFont PrintReport::printFont(const QFont &font, const QPaintDevice *screen)
+{
+    QFont printed = font;
+    if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
+        printed.setPointSizeF(font.pixelSize() * 72.0 / (screen ? screen->logicalDpiY() : 96));
+    return printed;
+}
+
+void PrintReport::shade(QPainter &painter, const QRectF &area) const
+{
+    if (m_shading)
+        painter.fillRect(area, kShade);
+}
+
+void PrintReport::print(QPrinter &printer)
+{
+    printer.setPageLayout(pageLayout());
+    printer.setDocName(m_caption);
+    printer.setCreator(m_creator);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        const QString file = printer.outputFileName();
+        if (!file.isEmpty())
+            throw Exception(CannotWrite(file, WriteFailureReason(file)));
+        throw Exception(
+            QStringLiteral("The printer \"%1\" could not start printing.").arg(printer.printerName()));
+    }
+    render(painter, printer);
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
+        throw Exception(
+            QStringLiteral("The printer \"%1\" could not finish printing.").arg(printer.printerName()));
+}
+
+void PrintReport::writePdf(const QString &path, const QString &documentTitle)
+{
+    // Written to a temporary file beside the target and moved over it at the end, so that a
+    // failure leaves nothing half-written behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(CannotWrite(path, file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setPageLayout(pageLayout());
+        writer.setTitle(documentTitle.isEmpty() ? m_caption : documentTitle);
+        writer.setCreator(m_creator);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw Exception(CannotWrite(path, QStringLiteral("the PDF writer could not start")));
+        render(painter, writer);
+        if (!painter.end())
+            throw Exception(CannotWrite(path, QStringLiteral("the PDF writer could not finish")));
+    }
+    if (!file.commit())
+        throw Exception(CannotWrite(path, file.errorString()));
+}
+
+int PrintReport::render(QPainter &painter, QPagedPaintDevice &device)
+{
+    const double mm = unitsPerMm(device);
+    const QRectF page(0, 0, device.width(), device.height());
+    const double top = m_headerMm > 0 ? (m_headerMm + kBandGapMm) * mm : 0;
+    const double bottom = m_footerMm > 0 ? (m_footerMm + kBandGapMm) * mm : 0;
+    const QRectF body(page.left(), page.top() + top, page.width(),
+                      std::max(mm, page.height() - top - bottom));
+
+    struct End
+    {
+        PrintReport &report;
+        ~End() { report.endPages(); }
+    } end{*this};
+    beginPages(painter, body);
+    int number = 0;
+    bool more = true;
+    while (more) {
+        if (number > 0)
+            device.newPage();
+        ++number;
+        paintBands(painter, page, number);
+        painter.save();
+        painter.setClipRect(body);
+        more = paintPage(painter, body);
+        painter.restore();
+    }
+    return number;
+}
+
+void PrintReport::paintBands(QPainter &painter, const QRectF &page, int number) const
+{
+    const QPaintDevice &device = *painter.device();
+    const double mm = unitsPerMm(device);
+    painter.save();
+    painter.setPen(Qt::black);
+    if (m_headerMm > 0) {
+        const QRectF header(page.left(), page.top(), page.width(), m_headerMm * mm);
+        const QFont font = BandFont(device, header.height(), kTitlePoints);
+        painter.setFont(font);
+        const QString title =
+            QFontMetricsF(font, &device).elidedText(m_title, Qt::ElideRight, header.width());
+        painter.drawText(header, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+        painter.setPen(QPen(Qt::black, hairline(device)));
+        painter.drawLine(header.bottomLeft(), header.bottomRight());
+    }
+    if (m_footerMm > 0) {
+        const QRectF footer(page.left(), page.bottom() - m_footerMm * mm, page.width(), m_footerMm * mm);
+        painter.setPen(Qt::black);
+        painter.setFont(BandFont(device, footer.height(), kNumberPoints));
+        painter.drawText(footer, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QString::number(number));
+    }
+    painter.restore();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QFont>
+#include <QPageLayout>
+#include <QRectF>
+#include <QString>
+
+class QPagedPaintDevice;
+class QPaintDevice;
+class QPainter;
+class QPrinter;
+
+// A report printed on pages: a header band with the title at its left, the body, and a footer band
+// with the page number. Pages are Letter (215.9 x 279.4 mm), portrait, with 12.7 mm margins on all
+// four sides; both bands are 5.08 mm high unless set otherwise. The caption and the creator are the
+// document's metadata (a PDF's title and creator, a print job's name). Grey shading (bands and rows
+// a report marks) is printed unless switched off.
+//
+// A derived report paints its body one page at a time, going on where the previous page stopped:
+// it keeps its position between pages, never a copy of everything it prints.
+class PrintReport
+{
+public:
+    PrintReport();
+    virtual ~PrintReport();
+    PrintReport(const PrintReport &) = delete;
+    PrintReport &operator=(const PrintReport &) = delete;
+
+    void setTitle(const QString &title) { m_title = title; }
+    [[nodiscard]] const QString &title() const { return m_title; }
+    void setReportCaption(const QString &caption) { m_caption = caption; }
+    [[nodiscard]] const QString &reportCaption() const { return m_caption; }
+    void setCreator(const QString &creator) { m_creator = creator; }
+    [[nodiscard]] const QString &creator() const { return m_creator; }
+    void setHeaderHeightMm(double mm) { m_headerMm = mm; }
+    [[nodiscard]] double headerHeightMm() const { return m_headerMm; }
+    void setFooterHeightMm(double mm) { m_footerMm = mm; }
+    [[nodiscard]] double footerHeightMm() const { return m_footerMm; }
+    void setShadingPrinted(bool printed) { m_shading = printed; }
+    [[nodiscard]] bool isShadingPrinted() const { return m_shading; }
+
+    static constexpr double kDefaultBandMm = 5.08;
+    // Letter, portrait, 12.7 mm margins.
+    [[nodiscard]] static QPageLayout pageLayout();
+
+    // Prints every page on the printer, after giving it the report's page layout, the caption as
+    // the job's name and the creator. Throws Exception when the printer cannot start the job (with
+    // the system's reason when it prints to a file) or reports a failure at its end.
+    void print(QPrinter &printer);
+    // Writes the report to a PDF file titled documentTitle (the report caption when empty). Throws
+    // Exception with the system's reason when the file cannot be written; then no file is left
+    // behind, and a file that was there before is left as it was.
+    void writePdf(const QString &path, const QString &documentTitle = {});
+    // Paints every page on the device the painter is active on, whose page layout is already set;
+    // returns the number of pages (at least one).
+    int render(QPainter &painter, QPagedPaintDevice &device);
+
+protected:
+    // Called once before the first page. body is the area between the bands, in device units.
+    virtual void beginPages(QPainter &painter, const QRectF &body) = 0;
+    // Paints the next page's body (the painter clips to it); returns whether anything is left for
+    // a further page. Each call must place something, so that printing ends.
+    [[nodiscard]] virtual bool paintPage(QPainter &painter, const QRectF &body) = 0;
+    // Called after the last page, also when painting failed.
+    virtual void endPages() {}
+
+    // Fills a band with the report's grey, unless shading is not printed.
+    void shade(QPainter &painter, const QRectF &area) const;
+    // A screen font (of a widget on `screen`) as a font of the same printed size: a font set in
+    // pixels gets the point size those pixels have on the screen.
+    [[nodiscard]] static QFont printFont(const QFont &font, const QPaintDevice *screen);
+    // Device units per millimetre.
+    [[nodiscard]] static double unitsPerMm(const QPaintDevice &device);
+    // A thin line, for rules and cell borders.
+    [[nodiscard]] static double hairline(const QPaintDevice &device) { return unitsPerMm(device) * 0.1; }
+
+private:
+    void paintBands(QPainter &painter, const QRectF &page, int number) const;
+
+    QString m_title;
+    QString m_caption;
+    QString m_creator;
+    double m_headerMm = kDefaultBandMm;
+    double m_footerMm = kDefaultBandMm;
+    bool m_shading = true;
+};
