@@ -1,5 +1,9 @@
 #include "app/ISql.h"
 
+#include "app/ActivePanelTracker.h"
+#include "app/FontChoosers.h"
+#include "app/HelpCommands.h"
+#include "app/PanelCommands.h"
 #include "app/Clock.h"
 #include "app/DBConfirm.h"
 #include "app/ISqlRibbon.h"
@@ -18,10 +22,13 @@
 #include "platform/widgets/LoginDialog.h"
 #include "platform/log/Logger.h"
 #include "platform/widgets/KeyboardStatePanel.h"
+#include "platform/widgets/LookAndFeelController.h"
+#include "platform/widgets/PrintEngineLook.h"
 #include "platform/widgets/RibbonBar.h"
+#include "platform/widgets/RibbonGallery.h"
 #include "system/DMSystem.h"
-#include "system/HelpTopic.h"
 #include "system/VersionInfo.h"
+#include "system/WindowViewCommands.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -104,6 +111,9 @@ TISql::TISql(QWidget *parent)
         ApplyFirstStartLayout();
 
     Ribbon->setColorScheme(system->SkinName());
+    // The window-size commands act on this window; F11 works whenever it is active.
+    system->WindowViewCommands1->SetMainWindow(this);
+    addActions(system->WindowViewCommands1->Actions());
     m_ribbon->ShowHomeTab();
     Files->FileNewExecute();
 }
@@ -159,7 +169,13 @@ void TISql::CreateCommands()
     ClipboardSelectAll = AddCommand("ClipboardSelectAll", QStringLiteral("Select All"), {}, {}, 8);
     SQLDatabaseConnect = AddCommand("SQLDatabaseConnect", QStringLiteral("Connect..."), {}, {}, 13);
     SQLDatabaseDisconnect = AddCommand("SQLDatabaseDisconnect", QStringLiteral("Disconnect"), {}, {}, 14);
-    HelpReleaseNotes = AddCommand("HelpReleaseNotes", QStringLiteral("Release Notes"), {}, {}, 15);
+    DBGetTableNames = AddCommand("DBGetTableNames", QStringLiteral("Get Tables Names"), {}, QKeySequence(Qt::Key_F7), 19);
+    Help = new HelpCommands(this);
+    HelpSQLReference = Help->HelpSQLReference;
+    HelpErrorMessages = Help->HelpErrorMessages;
+    HelpReleaseNotes = Help->HelpReleaseNotes;
+    HelpProductPage = Help->HelpProductPage;
+    HelpAbout = Help->HelpAbout;
 
     FileExport->setEnabled(false);
     FilePrint->setEnabled(false);
@@ -170,7 +186,7 @@ void TISql::CreateCommands()
     connect(ClipboardCut, &QAction::triggered, this, [this] { MemoSQL->cut(); });
     connect(ClipboardCopy, &QAction::triggered, this, [this] { MemoSQL->copy(); });
     connect(ClipboardSelectAll, &QAction::triggered, this, [this] { MemoSQL->selectAll(); });
-    connect(HelpReleaseNotes, &QAction::triggered, this, &TISql::HelpReleaseNotesExecute);
+    connect(DBGetTableNames, &QAction::triggered, this, &TISql::DBGetTableNamesExecute);
     connect(SQLDatabaseConnect, &QAction::triggered, this, &TISql::SQLDatabaseConnectExecute);
     connect(SQLDatabaseDisconnect, &QAction::triggered, this, &TISql::SQLDatabaseDisconnectExecute);
 }
@@ -400,6 +416,35 @@ void TISql::CreateWorkbench()
     FileSaveAs = Files->FileSaveAs;
     connect(Files, &SqlFileCommands::fileNameChanged, StatusText, &QLabel::setText);
 
+    Panels = new ActivePanelTracker({DockPanelSQL, DockPanelHistory, DockPanelResults, DockPanelMessages}, this);
+    PanelCommands::Parts panels;
+    panels.window = this;
+    panels.tracker = Panels;
+    panels.sqlPanel = DockPanelSQL;
+    panels.historyPanel = DockPanelHistory;
+    panels.resultsPanel = DockPanelResults;
+    panels.messagesPanel = DockPanelMessages;
+    panels.editor = MemoSQL;
+    panels.history = History;
+    panels.messages = MemoErrorMessages;
+    panels.frame = FrameQGrid;
+    panels.historyList = ListBoxSQLHistory;
+    panels.filePrint = FilePrint;
+    panels.fileName = [this] { return FileName(); };
+    PanelCommandSet = new PanelCommands(panels);
+    HistoryClear = PanelCommandSet->HistoryClear;
+    connect(Execution, &SqlExecution::resultsShown, PanelCommandSet, &PanelCommands::MakeResultsReportCurrent);
+    Fonts = new FontChoosers(MemoSQL, this);
+
+    dxSkinChooserGalleryItem1 = new RibbonGallery(this);
+    dxSkinChooserGalleryItem1->setObjectName(QStringLiteral("dxSkinChooserGalleryItem1"));
+    for (const QString &skin : LookAndFeelController::skinNames())
+        dxSkinChooserGalleryItem1->addItem(skin, LookAndFeelController::skinPreviewIcon(skin));
+    const LookAndFeelController *skins = SystemModule()->dxSkinController1;
+    if (skins->useSkins())
+        dxSkinChooserGalleryItem1->setCurrentName(skins->skinName());
+    connect(dxSkinChooserGalleryItem1, &RibbonGallery::itemChosen, this, &TISql::dxSkinChooserGalleryItem1SkinChange);
+
     connect(FrameQGrid, &TFrameQGrid::notice, this, [this](const QString &text) {
         if (text.isEmpty())
             statusBar()->clearMessage();
@@ -423,8 +468,46 @@ void TISql::RecallStatement(const QString &statement)
     FileSaveAs->setEnabled(true);
 }
 
-void TISql::HelpReleaseNotesExecute()
+void TISql::dxSkinChooserGalleryItem1SkinChange(const QString &name)
 {
-    ShowHelpTopic(QString(), QStringLiteral("release_notes.chm"), QStringLiteral("quillon10_release_notes.htm"),
-                  QString());
+    Log().message(QStringLiteral("Skin ") + name);
+    if (name.isEmpty())
+        return;
+    // The ribbon and its menus redraw once, at the end, whatever happens in between.
+    struct Redraw
+    {
+        QWidget *ribbon;
+        ~Redraw()
+        {
+            ribbon->setUpdatesEnabled(true);
+            ribbon->update();
+        }
+    } redraw{Ribbon};
+    Ribbon->setUpdatesEnabled(false);
+    Ribbon->setColorScheme(name);
+    TDMSystem *system = SystemModule();
+    LookAndFeelController *controller = system->dxSkinController1;
+    const LookAndFeelController::UpdateGuard once(*controller);
+    if (controller->nativeStyle())
+        controller->setNativeStyle(false);
+    system->ViewStyleLookAndFeel->setChecked(false);
+    controller->setSkinName(name);
+    if (!controller->useSkins())
+        controller->setUseSkins(true);
+    LookAndFeel dialogs = PrintEngineLook::instance().dialogsLookAndFeel();
+    dialogs.nativeStyle = false;
+    dialogs.skinName = name;
+    PrintEngineLook::instance().setDialogsLookAndFeel(dialogs);
+}
+
+void TISql::DBGetTableNamesExecute()
+{
+    Files->FileNewExecute();
+    MemoSQL->appendPlainText(QStringLiteral("select * from sys.systable"));
+    SQLExecute->trigger();
+}
+
+QString TISql::ExportFormats()
+{
+    return QStringLiteral("Excel (*.xls)|*.xls|HTML (*.html)|*.html|Text (*.txt)|*.txt|XML (*.xml)|*.xml");
 }

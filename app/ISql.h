@@ -8,7 +8,11 @@
 #include <memory>
 #include <optional>
 
+class ActivePanelTracker;
+class FontChoosers;
+class HelpCommands;
 class KeyboardStatePanel;
+class PanelCommands;
 class QAction;
 class QCheckBox;
 class QDockWidget;
@@ -16,6 +20,7 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class RibbonBar;
+class RibbonGallery;
 class SqlExecution;
 class SqlFileCommands;
 class SqlHistory;
@@ -60,6 +65,7 @@ public:
     QPlainTextEdit *MemoErrorMessages = nullptr;
     TFrameQGrid *FrameQGrid = nullptr;
     QCheckBox *CheckBoxGridMode = nullptr;
+    RibbonGallery *dxSkinChooserGalleryItem1 = nullptr;
     KeyboardStatePanel *StatusKeyboard = nullptr;
     QLabel *StatusText = nullptr;
 
@@ -76,12 +82,34 @@ public:
     QAction *SQLExecute = nullptr;
     QAction *SQLDatabaseConnect = nullptr;
     QAction *SQLDatabaseDisconnect = nullptr;
+    QAction *HistoryClear = nullptr;
+    QAction *HelpSQLReference = nullptr;
+    QAction *HelpErrorMessages = nullptr;
     QAction *HelpReleaseNotes = nullptr;
+    QAction *HelpProductPage = nullptr;
+    QAction *HelpAbout = nullptr;
+    QAction *DBGetTableNames = nullptr;
 
     RecentFilesList RecentFiles;
     SqlFileCommands *Files = nullptr;
     SqlHistory *History = nullptr;
     SqlExecution *Execution = nullptr;
+    ActivePanelTracker *Panels = nullptr;
+    PanelCommands *PanelCommandSet = nullptr;
+    HelpCommands *Help = nullptr;
+    FontChoosers *Fonts = nullptr;
+    // The format the Export entries of the application menu asked for, as an index of
+    // ExportFormats() from 1 (0 until one is chosen); the export dialog starts on its own first format.
+    int ExportChoice = 0;
+    [[nodiscard]] static QString ExportFormats();
+
+    // A skin chosen in the gallery: the ribbon and the application take it (the desktop's own
+    // style and the "Native" check mark go), and so do the print dialogs. An empty name changes
+    // nothing.
+    void dxSkinChooserGalleryItem1SkinChange(const QString &name);
+
+    // F7: a new text with the statement that lists the tables, executed at once.
+    void DBGetTableNamesExecute();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -101,7 +129,6 @@ private:
     void SQLDatabaseConnectExecute();
     void SQLDatabaseDisconnectExecute();
     void FollowDisconnectCommand();
-    void HelpReleaseNotesExecute();
     QAction *AddCommand(const char *name, const QString &caption, const QString &hint, const QKeySequence &shortcut,
                         int imageIndex);
 

@@ -4,7 +4,9 @@
 
 #include <QObject>
 
+class QMenu;
 class RibbonBar;
+class RibbonGroup;
 class RibbonTab;
 class TISql;
 
@@ -19,6 +21,8 @@ public:
     void PlaceCommands();
 
     [[nodiscard]] RibbonBar *Bar() const { return m_bar; }
+    [[nodiscard]] QMenu *ExportMenu() const { return m_exportMenu; }
+    [[nodiscard]] RibbonGroup *SkinGroup() const { return m_skinGroup; }
     void ShowHomeTab();
 
     [[nodiscard]] QList<MainWindowLayout::RecentFile> RecentFiles() const;
@@ -28,4 +32,6 @@ private:
     TISql &m_window;
     RibbonBar *m_bar = nullptr;
     RibbonTab *m_home = nullptr;
+    RibbonGroup *m_skinGroup = nullptr;
+    QMenu *m_exportMenu = nullptr;
 };

@@ -13,11 +13,14 @@
 
 #include <memory>
 
+#include <QIcon>
+
 int main(int argc, char **argv)
 {
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillon"));
     QApplication::setApplicationDisplayName(GetProductName());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quillon.png")));
     QApplication::setOrganizationName(QStringLiteral("Veltrano"));
     QApplication::setQuitOnLastWindowClosed(true);
 
