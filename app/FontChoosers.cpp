@@ -4,11 +4,15 @@
 #include "platform/widgets/Application.h"
 #include "platform/widgets/ColorChooser.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontComboBox>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include <cstdlib>
 
 FontChoosers::FontChoosers(QPlainTextEdit *editor, QWidget *parent)
     : QObject(parent)
@@ -33,7 +37,10 @@ FontChoosers::FontChoosers(QPlainTextEdit *editor, QWidget *parent)
     BarComboFontSize->setToolTip(QStringLiteral("Font Size"));
     BarComboFontSize->setMinimumContentsLength(3);
 
-    BarComboFontColor->setColor(editor->palette().color(QPalette::Text));
+    m_textColor = editor->palette().color(QPalette::Text);
+    BarComboFontColor->setColor(m_textColor);
+    editor->installEventFilter(this);
+    ApplyTextColor();
 
     connect(BarComboFontName, &QFontComboBox::currentFontChanged, this, &FontChoosers::BarComboFontNameChange);
     // A size is taken when picked from the list or confirmed with Enter, not at every key. (The
@@ -80,7 +87,23 @@ void FontChoosers::BarComboFontSizeChange()
 
 void FontChoosers::BarComboFontColorChange()
 {
+    m_textColor = BarComboFontColor->color();
+    ApplyTextColor();
+}
+
+void FontChoosers::ApplyTextColor()
+{
+    const QPalette look = QApplication::palette(m_editor);
+    const QColor base = look.color(QPalette::Base);
+    const bool readable = std::abs(m_textColor.lightness() - base.lightness()) >= 96;
     QPalette palette = m_editor->palette();
-    palette.setColor(QPalette::Text, BarComboFontColor->color());
+    palette.setColor(QPalette::Text, readable ? m_textColor : look.color(QPalette::Text));
     m_editor->setPalette(palette);
+}
+
+bool FontChoosers::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editor && event->type() == QEvent::ApplicationPaletteChange)
+        ApplyTextColor();
+    return QObject::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 
 class ColorChooser;
@@ -10,6 +11,10 @@ class QWidget;
 
 // The Font group's three choosers, which set the SQL editor's font name, size and colour. They
 // start with the editor's font as it is when they are made and do not follow later changes.
+//
+// The colour chosen is the editor's text colour as long as it can be read on the editor's
+// background: under a look whose background is too close to it (black text under a dark skin)
+// the look's own text colour shows instead, and the chosen colour comes back with a look it suits.
 class FontChoosers : public QObject
 {
     Q_OBJECT
@@ -28,6 +33,12 @@ public:
     QComboBox *BarComboFontSize = nullptr;
     ColorChooser *BarComboFontColor = nullptr;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void ApplyTextColor();
+
     QPlainTextEdit *m_editor;
+    QColor m_textColor;
 };

@@ -80,7 +80,7 @@ SqlExecution::SqlExecution(const Parts &parts)
     , m_waitDialog(new WaitDialog(parts.window))
 {
     SQLExecute = AddWindowCommand(parts.window, "SQLExecute", QStringLiteral("Execute"), QStringLiteral("Execute"),
-                                  QKeySequence(Qt::Key_F9), 9);
+                                  QKeySequence(Qt::Key_F9), 10);
     connect(SQLExecute, &QAction::triggered, this, &SqlExecution::SQLExecuteExecute);
 
     FDQuery1.setReadOnly(true);

@@ -31,8 +31,9 @@ SchemeColors schemeColors(const QString &name)
         }
         return false;
     };
+    // Dark looks draw light text: the bar and its page go dark with them.
     if (names({"black", "dark"}))
-        return {QColor(0xb9, 0xbc, 0xc1), QColor(0xe4, 0xe6, 0xe9), QColor(0x3c, 0x3c, 0x3c)};
+        return {QColor(0x2b, 0x2b, 0x2b), QColor(0x3a, 0x3a, 0x3a), QColor(0x1c, 0x1c, 0x1c)};
     if (names({"silver", "gray", "grey"}))
         return {QColor(0xdf, 0xe3, 0xe8), QColor(0xf3, 0xf5, 0xf7), QColor(0x4a, 0x6f, 0xa5)};
     if (names({"blue"}))

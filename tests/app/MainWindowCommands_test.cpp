@@ -379,3 +379,17 @@ TEST_F(MainWindowCommands, print_follows_the_active_panel_and_an_execute_makes_t
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowCommands, the_editors_text_stays_readable_under_a_dark_skin_and_its_colour_comes_back)
+{
+    EXPECT_EQ(m_window->MemoSQL->palette().color(QPalette::Text), QColor(Qt::black));
+    m_window->dxSkinChooserGalleryItem1->choose("Dark");
+    const QPalette editor = m_window->MemoSQL->palette();
+    EXPECT_GE(std::abs(editor.color(QPalette::Text).lightness() - editor.color(QPalette::Base).lightness()), 96);
+    m_window->dxSkinChooserGalleryItem1->choose("Light");
+    EXPECT_EQ(m_window->MemoSQL->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
+} // namespace
