@@ -141,21 +141,21 @@ ToolLaunchers::ToolLaunchers(const TDMSystem *system, QObject *parent)
         QAction *ToolLaunchers::*member;
         const char *name;
         const char *caption;
-        QString (TDMSystem::*folder)() const;
+        QString (*folder)(const TDMSystem &);
     } folders[] = {
         {&ToolLaunchers::ActionBrowseFolderAppData, "ActionBrowseFolderAppData", "Application Data Folder",
-         &TDMSystem::GetAppDataFolder},
+         [](const TDMSystem &module) { return module.GetAppDataFolder(); }},
         {&ToolLaunchers::ActionBrowseFolderAppDocuments, "ActionBrowseFolderAppDocuments",
-         "Application Documents Folder", &TDMSystem::GetAppDocumentsFolder},
+         "Application Documents Folder", [](const TDMSystem &module) { return module.GetAppDocumentsFolder(); }},
         {&ToolLaunchers::ActionBrowseFolderPersonal, "ActionBrowseFolderPersonal", "Personal Folder",
-         &TDMSystem::GetPersonalFolder},
+         [](const TDMSystem &module) { return module.GetPersonalFolder(); }},
     };
     for (const auto &row : folders) {
         const QString name = QLatin1String(row.name);
         auto *action = new QAction(QLatin1String(row.caption), this);
         action->setObjectName(name);
         connect(action, &QAction::triggered, this,
-                [this, name, folder = row.folder] { BrowseFolder(name, (m_system->*folder)()); });
+                [this, name, folder = row.folder] { BrowseFolder(name, folder(*m_system)); });
         this->*row.member = action;
     }
 }
