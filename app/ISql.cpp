@@ -454,7 +454,7 @@ void TISql::CreateWorkbench()
     connect(FrameQGrid, &TFrameQGrid::errorOccurred, this, [this](const QString &message) {
         MemoErrorMessages->appendPlainText(message);
     });
-    connect(FrameQGrid, &TFrameQGrid::exportRequested, FileExport, &QAction::trigger);
+    connect(FileExport, &QAction::triggered, FrameQGrid, &TFrameQGrid::GridExportExecute);
     // The Disconnect command follows the module's, however the connection opened or closed.
     connect(m_database.get(), &TDMDatabase::CommandsChanged, this, &TISql::FollowDisconnectCommand);
     // Disconnecting closes the result, so the grid lets go of it first.

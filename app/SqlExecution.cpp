@@ -83,6 +83,7 @@ SqlExecution::SqlExecution(const Parts &parts)
                                   QKeySequence(Qt::Key_F9), 10);
     connect(SQLExecute, &QAction::triggered, this, &SqlExecution::SQLExecuteExecute);
 
+    FDQuery1.setName(QStringLiteral("FDQuery1"));
     FDQuery1.setReadOnly(true);
     FDQuery1.setPreprocessing(false); // the user's text goes as it stands
     m_parts.frame->SetDataSource(&FDQuery1);

@@ -1,6 +1,8 @@
 #include "grid/FrameQGrid.h"
 
+#include "grid/GridExportCommand.h"
 #include "grid/GridFunctions.h"
+#include "grid/GridLayoutCommands.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
@@ -30,6 +32,9 @@ TFrameQGrid::TFrameQGrid(QWidget *owner)
     , cxGridFrameQGrid(new DataGridView(this))
     , GridModeCheckBox(new QCheckBox(QStringLiteral("Grid Mode"), this))
     , m_gridReport(std::make_unique<GridPrintReport>(cxGridFrameQGrid))
+    , m_exporter(new GridExportCommand(*this))
+    , m_layouts(new GridLayoutCommands(cxGridFrameQGrid,
+                                       owner ? owner->objectName() + QStringLiteral("_grid.ini") : QString(), this))
 {
     setObjectName(QStringLiteral("FrameQGrid"));
     cxGridFrameQGrid->setObjectName(QStringLiteral("cxGridFrameQGrid"));
@@ -49,6 +54,10 @@ TFrameQGrid::TFrameQGrid(QWidget *owner)
     GridReset = AddCommand("GridReset", QStringLiteral("Reset"), QStringLiteral("Reset"));
     GridPrint = AddCommand("GridPrint", QStringLiteral("&Print"), QStringLiteral("Print"));
     GridPrint->setStatusTip(QStringLiteral("Print"));
+    GridLayoutOpen = AddCommand("GridLayoutOpen", QStringLiteral("Open..."), QString());
+    GridLayoutSave = AddCommand("GridLayoutSave", QStringLiteral("Save"), QString());
+    GridLayoutSaveAs = AddCommand("GridLayoutSaveAs", QStringLiteral("Save As..."), QString());
+    GridLayoutReset = AddCommand("GridLayoutReset", QStringLiteral("Reset"), QString());
     GridExport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     GridExport->setShortcutContext(Qt::WindowShortcut);
     // The grid-mode command applies its checked state; the owner's check box sets that state first.
@@ -63,12 +72,16 @@ TFrameQGrid::TFrameQGrid(QWidget *owner)
         GridGridMode->setChecked(!checked);
         GridGridModeExecute();
     });
-    connect(GridExport, &QAction::triggered, this, &TFrameQGrid::exportRequested);
+    connect(GridExport, &QAction::triggered, this, &TFrameQGrid::GridExportExecute);
     connect(GridFindPanelVisible, &QAction::triggered, this, &TFrameQGrid::GridFindPanelVisibleExecute);
     connect(GridFilterBoxVisible, &QAction::triggered, this, &TFrameQGrid::GridFilterBoxVisibleExecute);
     connect(GridCustomize, &QAction::triggered, this, &TFrameQGrid::GridCustomizeExecute);
     connect(GridReset, &QAction::triggered, this, &TFrameQGrid::GridResetExecute);
     connect(GridPrint, &QAction::triggered, this, &TFrameQGrid::GridPrintExecute);
+    connect(GridLayoutOpen, &QAction::triggered, m_layouts, &GridLayoutCommands::OpenExecute);
+    connect(GridLayoutSave, &QAction::triggered, m_layouts, &GridLayoutCommands::SaveExecute);
+    connect(GridLayoutSaveAs, &QAction::triggered, m_layouts, &GridLayoutCommands::SaveAsExecute);
+    connect(GridLayoutReset, &QAction::triggered, m_layouts, &GridLayoutCommands::ResetExecute);
     connect(GridModeCheckBox, &QCheckBox::toggled, this, [this](bool checked) {
         GridGridMode->setChecked(checked);
         GridGridModeExecute();
@@ -102,7 +115,33 @@ TFrameQGrid::TFrameQGrid(QWidget *owner)
 
 TFrameQGrid::~TFrameQGrid()
 {
+    SaveLayout();
     cxGridFrameQGrid->setResultSet(nullptr);
+}
+
+bool TFrameQGrid::HasDefaultLayout() const
+{
+    return m_layouts->HasDefaultLayout();
+}
+
+void TFrameQGrid::SetLayoutFileName(const QString &fileName)
+{
+    m_layouts->SetLayoutFileName(fileName);
+}
+
+QString TFrameQGrid::LayoutFileName() const
+{
+    return m_layouts->LayoutFileName();
+}
+
+void TFrameQGrid::RestoreLayout()
+{
+    m_layouts->RestoreLayout();
+}
+
+void TFrameQGrid::SaveLayout()
+{
+    m_layouts->SaveLayout();
 }
 
 QAction *TFrameQGrid::AddCommand(const char *name, const QString &caption, const QString &hint)
@@ -167,8 +206,8 @@ void TFrameQGrid::BuildColumns()
         ~Always()
         {
             frame.m_building = false;
-            if (!frame.m_defaultLayout)
-                frame.m_defaultLayout = Layout{frame.cxGridFrameQGrid->columns(), frame.cxGridFrameQGrid->shownOrder()};
+            if (!frame.HasDefaultLayout())
+                frame.RestoreLayout();
         }
     } always{*this};
     m_building = true;
@@ -282,21 +321,15 @@ void TFrameQGrid::GridCustomizeExecute()
 
 void TFrameQGrid::GridResetExecute()
 {
-    if (!m_defaultLayout)
-        return;
-    DataGridView *grid = cxGridFrameQGrid;
-    grid->beginUpdate();
-    for (int i = 0; i < grid->columnCount(); ++i) {
-        const QString name = grid->columns().at(i).name;
-        for (const GridColumn &column : m_defaultLayout->columns)
-            if (column.name == name)
-                grid->setColumn(i, column);
-    }
-    grid->endUpdate();
-    grid->setShownOrder(m_defaultLayout->order);
+    m_layouts->GridResetExecute();
 }
 
 void TFrameQGrid::GridPrintExecute()
 {
     PrintPreview::exec(*m_gridReport, this);
+}
+
+void TFrameQGrid::GridExportExecute()
+{
+    m_exporter->Execute();
 }

@@ -9,6 +9,8 @@
 #include <optional>
 
 class DataGridView;
+class GridExportCommand;
+class GridLayoutCommands;
 class GridPrintReport;
 class QAction;
 class QCheckBox;
@@ -26,7 +28,10 @@ class TFrameQGrid : public QFrame
 {
     Q_OBJECT
 public:
+    // With an owner the layout file is the owner's object name followed by "_grid.ini" in the grid
+    // layout folder; without one the frame has no layout file.
     explicit TFrameQGrid(QWidget *owner = nullptr);
+    // Writes the layout to the current layout file (a failure is only logged).
     ~TFrameQGrid() override;
 
     // The query whose result the grid shows; not owned. The owner clears the grid before the
@@ -43,7 +48,17 @@ public:
     // The number of views of the grid control: always one, a table view.
     [[nodiscard]] int ViewCount() const { return 1; }
     [[nodiscard]] static QString ViewName() { return QStringLiteral("cxGridFrameQGridDBTableView1"); }
-    [[nodiscard]] bool HasDefaultLayout() const { return m_defaultLayout.has_value(); }
+    // The default layout is taken by the first BuildColumns (and again by every RestoreLayout).
+    [[nodiscard]] bool HasDefaultLayout() const;
+
+    // Layout files, all in the grid layout folder (see GridLayoutCommands): a bare file name, or ""
+    // for none.
+    void SetLayoutFileName(const QString &fileName);
+    [[nodiscard]] QString LayoutFileName() const;
+    void RestoreLayout();
+    void SaveLayout();
+    // The layout files and default layout; its AskFileName hook answers the layout file dialogs.
+    [[nodiscard]] GridLayoutCommands &Layouts() const { return *m_layouts; }
 
     void GridGridModeExecute();
     void GridExpandAllExecute();
@@ -54,6 +69,13 @@ public:
     void GridResetExecute();
     // Shows the print preview of the grid report, modally.
     void GridPrintExecute();
+    // The export (GridExport, Ctrl+E): the save dialog, the file, the offer to open it. Throws what
+    // writing the file throws (see GridExportCommand).
+    void GridExportExecute();
+    // The export command; its hooks answer the export's dialogs in tests.
+    [[nodiscard]] GridExportCommand &Exporter() const { return *m_exporter; }
+    // The name the export dialog suggests; empty unless an owner sets it.
+    QString ExportFileName;
 
     // The report of the grid ("Grid", captioned "Grid Report"), owned by the frame: the owner
     // makes it its current report, prints it or exports it.
@@ -73,13 +95,16 @@ public:
     QAction *GridCustomize = nullptr;
     QAction *GridReset = nullptr;
     QAction *GridPrint = nullptr;
+    QAction *GridLayoutOpen = nullptr;
+    QAction *GridLayoutSave = nullptr;
+    QAction *GridLayoutSaveAs = nullptr;
+    QAction *GridLayoutReset = nullptr;
 
 Q_SIGNALS:
     // A passing message for the owner's status bar ("" when it is over), and load progress.
     void notice(const QString &text);
     // Fetching rows for the grid failed after BuildColumns, as the user scrolled or rearranged.
     void errorOccurred(const QString &message);
-    void exportRequested();
 
 protected:
     // Called for every column BuildColumns creates, before widths are settled; a derived frame
@@ -87,17 +112,13 @@ protected:
     virtual void ColumnCreated(GridColumn &column, const QString &fieldName);
 
 private:
-    struct Layout
-    {
-        QList<GridColumn> columns;
-        QStringList order;
-    };
     void GroupingChanged();
     [[nodiscard]] int SuggestedWidth(int field) const;
     QAction *AddCommand(const char *name, const QString &caption, const QString &hint);
 
     Query *m_query = nullptr;
     std::unique_ptr<GridPrintReport> m_gridReport;
-    std::optional<Layout> m_defaultLayout;
+    GridExportCommand *m_exporter; // a child of the frame
+    GridLayoutCommands *m_layouts; // a child of the grid control
     bool m_building = false; // inside BuildColumns
 };

@@ -15,5 +15,6 @@ $SUDO apt-get install -y --no-install-recommends \
     googletest libgtest-dev libgmock-dev \
     libbenchmark-dev \
     postgresql postgresql-client \
-    poppler-utils \
+    poppler-utils libxml2-utils \
+    python3-xlrd \
     fonts-liberation fonts-dejavu-core xdg-utils

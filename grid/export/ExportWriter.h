@@ -11,12 +11,14 @@
 class QIODevice;
 
 // A column of an export: its caption (the grid's header text), the type of the field it shows and
-// how the grid aligns it.
+// how the grid aligns it, and for fixed-width layouts the characters its grid column holds (0: as
+// wide as the caption).
 struct ExportColumn
 {
     QString caption;
     FieldType type = FieldType::Text;
     Qt::Alignment alignment = Qt::AlignLeft;
+    int width = 0;
 };
 
 // One data row of an export, read cell by cell in the order of the export's columns. Valid only

@@ -1,0 +1,159 @@
+#include "grid/GridExportStream.h"
+
+#include "platform/data/DataError.h"
+#include "platform/data/ResultSet.h"
+#include "platform/widgets/DataGridModel.h"
+#include "platform/widgets/DataGridView.h"
+
+#include <QFontMetrics>
+
+#include <vector>
+
+namespace {
+
+// One data row of the grid, read from the result set on demand.
+class GridRow final : public ExportRow
+{
+public:
+    GridRow(const DataGridModel &model, const QList<int> &modelColumns, const QList<int> &fields)
+        : m_model(model)
+        , m_rows(*model.resultSet())
+        , m_modelColumns(modelColumns)
+        , m_fields(fields)
+    {
+    }
+
+    void setRow(qsizetype row) { m_row = row; }
+
+    [[nodiscard]] bool isNull(int column) const override
+    {
+        const int field = m_fields[column];
+        return field < 0 || m_rows.isNull(m_row, field);
+    }
+    [[nodiscard]] QString text(int column) const override
+    {
+        return m_fields[column] < 0 ? QString() : m_model.cellText(m_row, m_modelColumns[column]);
+    }
+    [[nodiscard]] QVariant value(int column) const override
+    {
+        return isNull(column) ? QVariant() : m_rows.value(m_row, m_fields[column]);
+    }
+
+private:
+    const DataGridModel &m_model;
+    const ResultSet &m_rows;
+    const QList<int> &m_modelColumns;
+    const QList<int> &m_fields;
+    qsizetype m_row = 0;
+};
+
+bool IsNumeric(FieldType type)
+{
+    return type == FieldType::Integer || type == FieldType::Real;
+}
+
+} // namespace
+
+GridExportStream::GridExportStream(DataGridView &grid)
+    : m_grid(grid)
+{
+    const DataGridModel *model = grid.model();
+    const ResultSet *rows = model->resultSet();
+    const QList<GridColumn> columns = grid.columns();
+    const QFontMetrics metrics = grid.fontMetrics();
+    const int charWidth = std::max(1, metrics.averageCharWidth());
+    for (const QString &name : grid.shownOrder()) {
+        const int index = grid.columnIndex(name);
+        if (index < 0 || !columns[index].visible)
+            continue;
+        const GridColumn &shown = columns[index];
+        const int modelColumn = model->columnIndex(name);
+        const int field = rows && modelColumn >= 0 ? model->fieldOf(modelColumn) : -1;
+        ExportColumn column;
+        column.caption = shown.caption.isEmpty() ? shown.fieldName : shown.caption;
+        if (field >= 0)
+            column.type = rows->fields().at(field).type;
+        column.alignment = IsNumeric(column.type) ? Qt::AlignRight : Qt::AlignLeft;
+        // The text a cell shows leaves room for the cell's padding.
+        column.width = std::max(1, (std::max(shown.width, shown.minWidth) - 8) / charWidth);
+        m_columns << column;
+        m_modelColumns << modelColumn;
+        m_fields << field;
+        m_names << name;
+    }
+}
+
+bool GridExportStream::write(ExportWriter &writer, QIODevice &out, const QString &title, const Progress &progress)
+{
+    DataGridModel *model = m_grid.model();
+    if (model->hasMoreRows() && !model->fetchError() && !m_grid.loadAllRows(QStringLiteral("to export")))
+        return false;
+    if (const DataError *error = model->fetchError())
+        throw DataError(*error);
+
+    writer.begin(out, m_columns, title);
+    qsizetype written = 0;
+    auto advance = [&] {
+        ++written;
+        return !progress || written % kProgressRows != 0 || progress(written);
+    };
+    if (model->resultSet() && !m_columns.isEmpty()) {
+        GridRow cells(*model, m_modelColumns, m_fields);
+        if (model->grouping().isEmpty()) {
+            bool going = true;
+            // forEachShownRow cannot stop early; after a stop it only skips the rest.
+            model->forEachShownRow([&](qsizetype row) {
+                if (!going)
+                    return;
+                cells.setRow(row);
+                writer.row(cells);
+                going = advance();
+            });
+            if (!going)
+                return false;
+        } else {
+            // Depth-first through the group rows: each followed by everything under it.
+            struct Level
+            {
+                QModelIndex parent;
+                int next = 0;
+                int count = 0;
+            };
+            std::vector<Level> walk{{QModelIndex(), 0, model->rowCount()}};
+            while (!walk.empty()) {
+                Level &level = walk.back();
+                if (level.next >= level.count) {
+                    walk.pop_back();
+                    continue;
+                }
+                const QModelIndex index = model->index(level.next++, 0, level.parent);
+                if (model->isGroupRow(index)) {
+                    QString text = QStringLiteral("%1 (%2)").arg(index.data(Qt::DisplayRole).toString())
+                                       .arg(index.data(DataGridModel::GroupCountRole).toLongLong());
+                    if (const QString summaries = index.data(DataGridModel::GroupSummaryRole).toString();
+                        !summaries.isEmpty())
+                        text += QStringLiteral("   ") + summaries;
+                    writer.groupRow(index.data(DataGridModel::GroupLevelRole).toInt(), text);
+                    walk.push_back({index, 0, model->rowCount(index)});
+                    continue;
+                }
+                cells.setRow(model->resultRow(index));
+                writer.row(cells);
+                if (!advance())
+                    return false;
+            }
+        }
+    }
+    if (m_grid.isFooterVisible()) {
+        QStringList texts;
+        bool any = false;
+        for (const QString &name : m_names) {
+            texts << m_grid.footerText(name);
+            any = any || !texts.back().isEmpty();
+        }
+        if (any)
+            writer.footer(texts);
+    }
+    writer.end();
+    return true;
+}

@@ -1,0 +1,557 @@
+#include "grid/FrameQGrid.h"
+#include "grid/GridExportCommand.h"
+#include "grid/GridFunctions.h"
+#include "platform/Exception.h"
+#include "platform/data/Connection.h"
+#include "platform/data/Query.h"
+#include "platform/data/ResultSet.h"
+#include "platform/widgets/DataGridView.h"
+#include "system/DMSystem.h"
+#include "system/SystemError.h"
+#include "tests/support/PdfText.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStringDecoder>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+// Readable failure messages for texts and lists of texts.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList &texts, std::ostream *out)
+{
+    *out << '[';
+    for (const QString &text : texts)
+        *out << '"' << text.toStdString() << "\" ";
+    *out << ']';
+}
+
+namespace {
+
+const QString kColumn = QStringLiteral("cxGridFrameQGridDBTableView1Column");
+
+// Values that trip up writers: separators, quotes, both kinds of line break, markup characters,
+// text beyond ASCII and Latin-1, a control character, empty text and nulls.
+const char *const kTrickySql =
+    "SELECT 1 AS id, 'plain' AS name, 1.5 AS amount, 'a,b' AS note "
+    "UNION ALL SELECT 2, 'say \"hi\"', NULL, 'line1' || char(10) || 'line2' || char(13) || char(10) || 'end' "
+    "UNION ALL SELECT 3, '<b>&amp;</b>', 2.25, '' "
+    "UNION ALL SELECT 4, 'Grüße 日本 😀', -3, NULL "
+    "UNION ALL SELECT 5, 'bell' || char(7), 0, ' padded '";
+
+// The expected cells of kTrickySql as the grid shows them; nulls are empty.
+const QList<QStringList> kTrickyRows = {
+    {"1", "plain", "1.5", "a,b"},
+    {"2", "say \"hi\"", "", "line1\nline2\r\nend"},
+    {"3", "<b>&amp;</b>", "2.25", ""},
+    {"4", QString::fromUtf8("Grüße 日本 😀"), "-3", ""},
+    {"5", QStringLiteral("bell") + QChar(7), "0", " padded "},
+};
+
+// RFC 4180 read strictly: every record ends with CRLF, a field is either free of quotes, commas
+// and line breaks, or enclosed in quotes with its quotes doubled; the bytes are valid UTF-8 without
+// a byte order mark. Throws std::runtime_error on anything else.
+QList<QStringList> ParseCsv(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        throw std::runtime_error("byte order mark");
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        throw std::runtime_error("invalid UTF-8");
+    QList<QStringList> records;
+    QStringList record;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        QString field;
+        if (text[i] == u'"') {
+            ++i;
+            for (;;) {
+                if (i >= n)
+                    throw std::runtime_error("unterminated quoted field");
+                if (text[i] == u'"') {
+                    if (i + 1 < n && text[i + 1] == u'"') {
+                        field += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += text[i++];
+            }
+        } else {
+            while (i < n && text[i] != u',' && text[i] != u'\r') {
+                if (text[i] == u'"' || text[i] == u'\n')
+                    throw std::runtime_error("quote or line feed in an unquoted field");
+                field += text[i++];
+            }
+        }
+        record << field;
+        if (i < n && text[i] == u',') {
+            ++i;
+            if (i == n)
+                throw std::runtime_error("missing last field");
+            continue;
+        }
+        if (i + 1 >= n || text[i] != u'\r' || text[i + 1] != u'\n')
+            throw std::runtime_error("record not ended by CRLF");
+        i += 2;
+        records << record;
+        record.clear();
+    }
+    return records;
+}
+
+struct ToolResult
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolResult RunTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// An XPath expression's string value in a file, read by xmllint.
+QString XPath(const QString &path, const QString &expression, bool html = false)
+{
+    QStringList arguments;
+    if (html)
+        arguments << QStringLiteral("--html");
+    arguments << QStringLiteral("--xpath") << expression << path;
+    QString value = RunTool(QStringLiteral("xmllint"), arguments).out;
+    if (value.endsWith(QLatin1Char('\n'))) // xmllint ends its output with one
+        value.chop(1);
+    return value;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// While it lives, file permissions hold for this thread even when it runs as root: the
+// capabilities that override them leave the effective set (they stay permitted and come back).
+class PermissionChecks
+{
+public:
+    PermissionChecks()
+    {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH) | (1U << CAP_FOWNER));
+        m_changed = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~PermissionChecks()
+    {
+        if (m_changed)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    PermissionChecks(const PermissionChecks &) = delete;
+    PermissionChecks &operator=(const PermissionChecks &) = delete;
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_changed = false;
+};
+
+class GridExport : public IsolatedTest
+{
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        m_connection.setDriverId(QStringLiteral("SQLite"));
+        m_connection.params().add(QStringLiteral("Database"), home() + QStringLiteral("/export.sqlite"));
+        m_connection.open();
+        m_query.setName(QStringLiteral("FDQuery1"));
+        m_frame.SetDataSource(&m_query);
+        m_frame.resize(900, 400);
+        m_exports = home() + QStringLiteral("/exports");
+        QDir().mkpath(m_exports);
+    }
+
+    // The owner's sequence for a new result, with grid mode as given.
+    void Show(const QString &sql, bool gridMode = false)
+    {
+        m_frame.GridGridMode->setChecked(gridMode);
+        m_frame.GridGridModeExecute();
+        Grid()->beginUpdate();
+        ClearGrid(Grid());
+        Grid()->endUpdate();
+        m_query.setSql(sql);
+        m_query.open();
+        m_frame.BuildColumns();
+    }
+
+    QString Export(GridExportCommand::Type type, const QString &name)
+    {
+        const QString path = m_exports + QLatin1Char('/') + name;
+        EXPECT_TRUE(m_frame.Exporter().WriteFile(path, type));
+        return path;
+    }
+
+    [[nodiscard]] DataGridView *Grid() const { return m_frame.cxGridFrameQGrid; }
+
+    Connection m_connection;
+    Query m_query{&m_connection};
+    TFrameQGrid m_frame;
+    QString m_exports;
+};
+
+TEST_F(GridExport, csv_reads_back_strictly_with_every_value_as_the_grid_shows_it)
+{
+    Show(QString::fromUtf8(kTrickySql));
+    const QList<QStringList> records = ParseCsv(ReadAll(Export(GridExportCommand::Csv, QStringLiteral("r.csv"))));
+    ASSERT_EQ(records.size(), 1 + kTrickyRows.size());
+    EXPECT_EQ(records[0], QStringList({"id", "name", "amount", "note"}));
+    for (qsizetype i = 0; i < kTrickyRows.size(); ++i)
+        EXPECT_EQ(records[i + 1], kTrickyRows[i]) << i;
+}
+
+TEST_F(GridExport, xml_is_well_formed_and_tells_null_from_empty_text)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/xmllint")))
+        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+    Show(QString::fromUtf8(kTrickySql));
+    const QString path = Export(GridExportCommand::Xml, QStringLiteral("r.xml"));
+    const ToolResult check = RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    ASSERT_EQ(check.exitCode, 0) << check.err.toStdString();
+
+    EXPECT_EQ(XPath(path, "string(/export/@title)"), "r");
+    EXPECT_EQ(XPath(path, "string(/export/columns/column[3]/@caption)"), "amount");
+    EXPECT_EQ(XPath(path, "string(/export/columns/column[1]/@type)"), "integer");
+    EXPECT_EQ(XPath(path, "count(/export/rows/row)"), "5");
+    for (int r = 0; r < 4; ++r) // row 5 holds a character XML cannot carry
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(XPath(path, QStringLiteral("string(/export/rows/row[%1]/v[%2])").arg(r + 1).arg(c + 1)),
+                      kTrickyRows[r][c])
+                << r << "," << c;
+    EXPECT_EQ(XPath(path, "string(/export/rows/row[5]/v[2])"), QString::fromUtf8("bell\xEF\xBF\xBD"));
+    // Null: an attribute; empty text: none.
+    EXPECT_EQ(XPath(path, "count(/export/rows/row[2]/v[3][@null='true'])"), "1");
+    EXPECT_EQ(XPath(path, "count(/export/rows/row[4]/v[4][@null='true'])"), "1");
+    EXPECT_EQ(XPath(path, "count(/export/rows/row[3]/v[4][@null])"), "0");
+    EXPECT_EQ(XPath(path, "count(//v[@null])"), "2");
+}
+
+TEST_F(GridExport, html_is_one_well_formed_document_with_captions_and_escaped_values)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/xmllint")))
+        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+    Show(QString::fromUtf8(kTrickySql));
+    const QString path = Export(GridExportCommand::Html, QStringLiteral("r.html"));
+    for (const QStringList &mode : {QStringList{QStringLiteral("--html")}, QStringList{}}) {
+        const ToolResult check = RunTool(QStringLiteral("xmllint"), mode + QStringList{QStringLiteral("--noout"), path});
+        EXPECT_EQ(check.exitCode, 0) << mode.join(' ').toStdString() << check.err.toStdString();
+        EXPECT_TRUE(check.err.isEmpty()) << check.err.toStdString();
+    }
+    EXPECT_EQ(XPath(path, "string(//title)", true), "r");
+    EXPECT_EQ(XPath(path, "count(//table)", true), "1");
+    EXPECT_EQ(XPath(path, "string(//thead/tr/th[2])", true), "name");
+    EXPECT_EQ(XPath(path, "count(//tbody/tr)", true), "5");
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(XPath(path, QStringLiteral("string(//tbody/tr[%1]/td[%2])").arg(r + 1).arg(c + 1), true),
+                      kTrickyRows[r][c])
+                << r << "," << c;
+}
+
+TEST_F(GridExport, text_aligns_every_cell_under_its_caption_in_the_columns_width)
+{
+    Show(QStringLiteral("SELECT 7 AS n, 'short' AS word, 'a rather long value that the column cuts' AS long, "
+                        "'x' || char(10) || 'y' AS broken "
+                        "UNION ALL SELECT 12345, NULL, 'b', 'z'"));
+    GridColumn narrow = Grid()->columns()[2];
+    narrow.width = narrow.minWidth;
+    Grid()->setColumn(2, narrow);
+    const QStringList lines =
+        QString::fromUtf8(ReadAll(Export(GridExportCommand::Text, QStringLiteral("r.txt")))).split('\n');
+    ASSERT_EQ(lines.size(), 5) << lines.join('|').toStdString(); // captions, rule, 2 rows, final ""
+    EXPECT_EQ(lines[4], "");
+
+    // The rule shows each column's width; everything sits in those columns.
+    const QString &rule = lines[1];
+    QList<std::pair<qsizetype, qsizetype>> columns; // start, width
+    for (qsizetype i = 0; i < rule.size();) {
+        const qsizetype end = rule.indexOf(' ', i) < 0 ? rule.size() : rule.indexOf(' ', i);
+        columns << std::make_pair(i, end - i);
+        i = end + 1;
+    }
+    ASSERT_EQ(columns.size(), 4) << rule.toStdString();
+    auto cell = [&](int line, int column) {
+        return lines[line].mid(columns[column].first, columns[column].second);
+    };
+    EXPECT_EQ(cell(0, 0).trimmed(), "n");
+    EXPECT_EQ(cell(0, 2).trimmed(), "long");
+    EXPECT_TRUE(cell(2, 0).endsWith("7")) << "numbers right-aligned";
+    EXPECT_EQ(cell(3, 0).trimmed(), "12345");
+    EXPECT_TRUE(cell(2, 1).startsWith("short"));
+    EXPECT_EQ(cell(3, 1).trimmed(), "");
+    // The narrowed column cuts its long value to its width.
+    EXPECT_LT(columns[2].second, 41);
+    EXPECT_EQ(cell(2, 2), QStringLiteral("a rather long value that the column cuts").left(columns[2].second));
+    EXPECT_EQ(cell(2, 3).trimmed(), "x y");
+}
+
+TEST_F(GridExport, pdf_is_the_grid_report_titled_with_the_full_file_name)
+{
+    if (!HavePdfTools())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    Show(QStringLiteral("SELECT 'Grüße' AS word, 42 AS n"));
+    const QString path = Export(GridExportCommand::Pdf, QStringLiteral("my report.pdf"));
+    EXPECT_EQ(PdfInfo(path, QStringLiteral("Title")), path);
+    const QString text = PdfPages(path).join('\n');
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Grüße"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("42"));
+}
+
+TEST_F(GridExport, a_grouped_grid_exports_every_group_expanded_with_group_summaries_and_footer)
+{
+    Show(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 10) "
+                        "SELECT x, x % 3 AS m FROM c"));
+    ASSERT_TRUE(Grid()->groupBy(kColumn + "1"));
+    Grid()->setGroupSummary(kColumn + "0", SummaryKind::Sum);
+    Grid()->setFooterSummary(kColumn + "0", SummaryKind::Count);
+    Grid()->setFooterVisible(true);
+    Grid()->collapseAll();
+
+    const QList<QStringList> records = ParseCsv(ReadAll(Export(GridExportCommand::Csv, QStringLiteral("g.csv"))));
+    ASSERT_EQ(records.size(), 1 + 3 + 10 + 1);
+    QStringList order;
+    for (const QStringList &record : records.mid(1, 13))
+        order << (record[0].startsWith("m : ") ? record[0].section(' ', 0, 3) : record[0]);
+    EXPECT_EQ(order, QStringList({"m : 0 (3)", "3", "6", "9", "m : 1 (4)", "1", "4", "7", "10", "m : 2 (3)",
+                                  "2", "5", "8"}));
+    EXPECT_TRUE(records[5][0].contains("22")) << records[5][0].toStdString(); // 1 + 4 + 7 + 10
+    EXPECT_EQ(records[5][1], "");
+    EXPECT_TRUE(records.back()[0].contains("10")) << records.back()[0].toStdString();
+
+    if (!QFile::exists(QStringLiteral("/usr/bin/xmllint")))
+        return;
+    const QString xml = Export(GridExportCommand::Xml, QStringLiteral("g.xml"));
+    ASSERT_EQ(RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xml}).exitCode, 0);
+    EXPECT_EQ(XPath(xml, "count(/export/rows/group[@level='0'])"), "3");
+    EXPECT_EQ(XPath(xml, "count(/export/rows/group/row)"), "10");
+    EXPECT_EQ(XPath(xml, "string(/export/rows/group[2]/row[4]/v[1])"), "10");
+    EXPECT_EQ(XPath(xml, "count(/export/footer/v)"), "2");
+    const QString html = Export(GridExportCommand::Html, QStringLiteral("g.html"));
+    EXPECT_EQ(RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), html}).exitCode, 0);
+    EXPECT_EQ(XPath(html, "count(//tr[@class='group']/td[@colspan='2'])", true), "3");
+    EXPECT_EQ(XPath(html, "count(//tfoot/tr)", true), "1");
+}
+
+TEST_F(GridExport, grid_mode_exports_the_rows_not_yet_fetched_too)
+{
+    Show(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20000) "
+                        "SELECT x FROM c"),
+         true);
+    ASSERT_LT(m_query.resultSet()->rowCount(), 20000);
+    const QList<QStringList> records = ParseCsv(ReadAll(Export(GridExportCommand::Csv, QStringLiteral("all.csv"))));
+    ASSERT_EQ(records.size(), 20001);
+    EXPECT_EQ(records.back(), QStringList({"20000"}));
+}
+
+TEST_F(GridExport, a_folder_without_write_permission_raises_an_error_and_keeps_the_old_file)
+{
+    Show(QString::fromUtf8(kTrickySql));
+    const QString locked = home() + QStringLiteral("/locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const QString old = locked + QStringLiteral("/old.csv");
+    WriteAll(old, "old contents");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
+    {
+        const PermissionChecks checks;
+        for (const QString &name : {QStringLiteral("new.csv"), QStringLiteral("old.csv")})
+            EXPECT_THROW((void)m_frame.Exporter().WriteFile(locked + '/' + name, GridExportCommand::Csv), Exception)
+                << name.toStdString();
+    }
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(ReadAll(old), "old contents");
+    EXPECT_EQ(QDir(locked).entryList(QDir::Files | QDir::Hidden), QStringList({"old.csv"}));
+}
+
+TEST_F(GridExport, esc_half_way_cancels_and_leaves_the_old_file_as_it_was)
+{
+    Show(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000) "
+                        "SELECT x, 'row ' || x AS label FROM c"));
+    const QString old = m_exports + QStringLiteral("/old.html");
+    WriteAll(old, "old contents");
+    // Delivered at the first progress report, when the export has written some rows.
+    QCoreApplication::postEvent(&m_frame, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    qsizetype reported = 0;
+    auto &exporter = m_frame.Exporter();
+    auto progress = exporter.Progress;
+    exporter.Progress = [&](qsizetype rows) {
+        reported = rows;
+        return progress(rows);
+    };
+    EXPECT_FALSE(exporter.WriteFile(old, GridExportCommand::Html));
+    EXPECT_GT(reported, 0);
+    EXPECT_LT(reported, 50000);
+    EXPECT_EQ(ReadAll(old), "old contents");
+    EXPECT_EQ(QDir(m_exports).entryList(QDir::Files | QDir::Hidden), QStringList({"old.html"}));
+}
+
+TEST_F(GridExport, the_dialog_starts_on_csv_in_the_documents_folder_with_the_suggested_name)
+{
+    Show(QStringLiteral("SELECT 1 AS a"));
+    const LogCapture log;
+    QList<GridExportCommand::DialogRequest> requests;
+    int asked = 0;
+    m_frame.Exporter().HasAssociatedApplication = [&](const QString &) { return ++asked, false; };
+    m_frame.Exporter().AskFileName = [&](const GridExportCommand::DialogRequest &request) {
+        requests << request;
+        // The first time the user picks XML; then cancels.
+        return requests.size() == 1 ? GridExportCommand::DialogAnswer{m_exports + "/first.xml", GridExportCommand::Xml}
+                                    : GridExportCommand::DialogAnswer{};
+    };
+    m_frame.GridExport->trigger();
+    m_frame.ExportFileName = QStringLiteral("chosen by owner");
+    m_frame.GridExportExecute();
+
+    ASSERT_EQ(requests.size(), 2);
+    for (const GridExportCommand::DialogRequest &request : requests) {
+        EXPECT_EQ(request.title, "Export");
+        EXPECT_EQ(request.filters,
+                  QStringList({"CSV files (*.csv)", "Excel files (*.xls)", "HTML files (*.html)", "Text files (*.txt)",
+                               "XML files (*.xml)", "PDF files (*.pdf)"}));
+        EXPECT_EQ(request.selectedType, 1);
+        EXPECT_EQ(request.defaultSuffix, "csv");
+        EXPECT_EQ(request.folder, SystemModule()->GetPersonalFolder());
+    }
+    EXPECT_EQ(requests[0].fileName, "FDQuery1");
+    EXPECT_EQ(requests[1].fileName, "chosen by owner");
+    EXPECT_TRUE(QFile::exists(m_exports + "/first.xml"));
+    EXPECT_EQ(asked, 1) << "the cancelled export asks nothing";
+    EXPECT_EQ(QDir(m_exports).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Export")));
+}
+
+TEST_F(GridExport, the_dialog_s_default_extension_follows_the_type_the_user_picks)
+{
+    GridExportCommand::DialogRequest request;
+    request.title = QStringLiteral("Export");
+    request.filters = GridExportCommand::QtFilters(GridExportCommand::kFilter);
+    request.defaultSuffix = QStringLiteral("csv");
+    request.folder = m_exports;
+    request.fileName = QStringLiteral("FDQuery1");
+    const std::unique_ptr<QFileDialog> dialog = GridExportCommand::CreateExportDialog(nullptr, request);
+    EXPECT_EQ(dialog->windowTitle(), "Export");
+    EXPECT_EQ(dialog->selectedNameFilter(), "CSV files (*.csv)");
+    EXPECT_EQ(dialog->defaultSuffix(), "csv");
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(m_exports).canonicalPath());
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+
+    dialog->selectNameFilter(request.filters[1]);
+    Q_EMIT dialog->filterSelected(request.filters[1]); // as the type list does when the user picks
+    EXPECT_EQ(dialog->defaultSuffix(), "xls");
+    dialog->selectFile(QStringLiteral("report"));
+    static_cast<QDialog *>(dialog.get())->accept(); // QFileDialog hides it
+    const GridExportCommand::DialogAnswer answer = GridExportCommand::DialogResult(*dialog);
+    EXPECT_EQ(QFileInfo(answer.fileName).fileName(), "report.xls");
+    EXPECT_EQ(answer.type, GridExportCommand::Excel);
+}
+
+TEST_F(GridExport, the_open_offer_comes_only_with_an_associated_application)
+{
+    Show(QStringLiteral("SELECT 1 AS a"));
+    struct Case
+    {
+        bool associated;
+        int answer; // the question's button, 0 when no question may come
+        int openError;
+        QStringList texts;
+        bool opened;
+    };
+    const QString question = QStringLiteral("Do you want to open the export file with it's associated application?");
+    const QList<Case> cases = {
+        {false, 0, 0, {}, false},
+        {true, QMessageBox::No, 0, {question}, false},
+        {true, QMessageBox::Yes, 0, {question}, true},
+        {true, QMessageBox::Yes, ENOENT, {question, SystemErrorText(ENOENT)}, true},
+    };
+    const QString path = m_exports + QStringLiteral("/with space.csv");
+    for (const Case &c : cases) {
+        GridExportCommand &exporter = m_frame.Exporter();
+        QStringList extensions;
+        QStringList opened;
+        exporter.AskFileName = [&](const GridExportCommand::DialogRequest &) {
+            return GridExportCommand::DialogAnswer{path, GridExportCommand::Csv};
+        };
+        exporter.HasAssociatedApplication = [&](const QString &extension) {
+            extensions << extension;
+            return c.associated;
+        };
+        exporter.OpenFile = [&](const QString &file) {
+            opened << file;
+            return c.openError;
+        };
+        const ModalAnswerer answers(c.answer ? QList<int>{c.answer, QMessageBox::Ok} : QList<int>{});
+        m_frame.GridExportExecute();
+        EXPECT_EQ(extensions, QStringList({"csv"}));
+        EXPECT_EQ(answers.texts(), c.texts);
+        EXPECT_EQ(opened, c.opened ? QStringList{path} : QStringList{});
+    }
+}
+
+TEST_F(GridExport, the_desktop_association_is_the_mime_database_s_default_application)
+{
+    // The system's MIME types, none of its applications.
+    const QString empty = home() + QStringLiteral("/no-system-data");
+    QDir().mkpath(empty);
+    QFile::link(QStringLiteral("/usr/share/mime"), empty + QStringLiteral("/mime"));
+    const QByteArray savedDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", empty.toLocal8Bit());
+    EXPECT_FALSE(GridExportCommand::DesktopHasDefaultApplication(QStringLiteral("csv")));
+    QDir().mkpath(dataHome() + QStringLiteral("/applications"));
+    WriteAll(dataHome() + QStringLiteral("/applications/quillon-viewer.desktop"),
+             "[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %f\nMimeType=text/csv;\n");
+    QDir().mkpath(configHome());
+    WriteAll(configHome() + QStringLiteral("/mimeapps.list"), "[Default Applications]\ntext/csv=quillon-viewer.desktop\n");
+    EXPECT_TRUE(GridExportCommand::DesktopHasDefaultApplication(QStringLiteral("csv")));
+    EXPECT_FALSE(GridExportCommand::DesktopHasDefaultApplication(QStringLiteral("no-such-extension")));
+    if (savedDirs.isNull())
+        qunsetenv("XDG_DATA_DIRS");
+    else
+        qputenv("XDG_DATA_DIRS", savedDirs);
+}
+
+} // namespace
