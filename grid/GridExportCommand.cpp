@@ -8,6 +8,7 @@
 #include "grid/export/TextExportWriter.h"
 #include "grid/export/XmlExportWriter.h"
 #include "platform/Exception.h"
+#include "platform/widgets/InputBlocker.h"
 #include "platform/data/Query.h"
 #include "platform/log/Logger.h"
 #include "platform/printing/GridPrintReport.h"
@@ -32,45 +33,6 @@
 const QString GridExportCommand::kFilter = QStringLiteral(
     "CSV files (*.csv)|*.csv|Excel files (*.xls)|*.xls|HTML files (*.html)|*.html|Text files (*.txt)|*.txt|"
     "XML files (*.xml)|*.xml|PDF files (*.pdf)|*.pdf");
-
-// While it lives, the user's input goes nowhere but Esc, which cancels; the window still paints.
-class GridExportCommand::EscapeWatch final : public QObject
-{
-public:
-    EscapeWatch() { qApp->installEventFilter(this); }
-    ~EscapeWatch() override { qApp->removeEventFilter(this); }
-    EscapeWatch(const EscapeWatch &) = delete;
-    EscapeWatch &operator=(const EscapeWatch &) = delete;
-
-    [[nodiscard]] bool cancelled() const { return m_cancelled; }
-    QElapsedTimer clock;
-    qint64 shownAt = -1000;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-                m_cancelled = true;
-            return true;
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-            return true;
-        default:
-            return false;
-        }
-    }
-
-private:
-    bool m_cancelled = false;
-};
 
 GridExportCommand::GridExportCommand(TFrameQGrid &frame)
     : QObject(&frame)
@@ -239,8 +201,9 @@ bool GridExportCommand::WriteFile(const QString &path, int type)
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Could not write the export file \"%1\": %2").arg(path, file.errorString()));
     DataGridView *grid = m_frame.cxGridFrameQGrid;
-    EscapeWatch watch;
-    watch.clock.start();
+    InputBlocker watch;
+    m_clock.start();
+    m_shownAt = -1000;
     m_watch = &watch;
     struct Done
     {
@@ -270,8 +233,8 @@ bool GridExportCommand::ShowProgress(qsizetype rowsWritten)
     if (!m_watch)
         return true;
     // Now and then the window repaints and Esc gets its chance.
-    if (m_watch->clock.elapsed() - m_watch->shownAt >= 100) {
-        m_watch->shownAt = m_watch->clock.elapsed();
+    if (m_clock.elapsed() - m_shownAt >= 100) {
+        m_shownAt = m_clock.elapsed();
         const QString text = QStringLiteral("Exporting rows... %1 (Esc cancels)")
                                  .arg(QLocale().toString(static_cast<qlonglong>(rowsWritten)));
         m_frame.cxGridFrameQGrid->navigator()->setNotice(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,7 @@
 class ExportWriter;
 class QFileDialog;
 class QWidget;
+class InputBlocker;
 class TFrameQGrid;
 
 // The export of a results frame (its command GridExport): the save dialog with the six file types,
@@ -89,9 +91,10 @@ public:
     [[nodiscard]] static std::unique_ptr<ExportWriter> CreateWriter(int type);
 
 private:
-    class EscapeWatch;
     bool ShowProgress(qsizetype rowsWritten);
 
     TFrameQGrid &m_frame;
-    EscapeWatch *m_watch = nullptr; // while a file is written
+    InputBlocker *m_watch = nullptr; // while a file is written
+    QElapsedTimer m_clock;
+    qint64 m_shownAt = 0;
 };

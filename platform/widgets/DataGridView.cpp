@@ -13,6 +13,7 @@
 #include "platform/widgets/GridHeaderView.h"
 #include "platform/widgets/GridNavigator.h"
 #include "platform/widgets/GroupByBox.h"
+#include "platform/widgets/InputBlocker.h"
 #include "platform/widgets/OverrideCursor.h"
 
 #include <QApplication>
@@ -23,51 +24,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-// While it lives, user input goes nowhere but Esc, which it records: a long load keeps the
-// window repainting without letting the user start something else meanwhile.
-class InputBlocker : public QObject
-{
-public:
-    InputBlocker() { qApp->installEventFilter(this); }
-    ~InputBlocker() override { qApp->removeEventFilter(this); }
-    InputBlocker(const InputBlocker &) = delete;
-    InputBlocker &operator=(const InputBlocker &) = delete;
-
-    [[nodiscard]] bool cancelled() const { return m_cancelled; }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-                m_cancelled = true;
-            return true;
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::DragEnter:
-        case QEvent::Drop:
-        case QEvent::Close:
-            return true;
-        default:
-            return false;
-        }
-    }
-
-private:
-    bool m_cancelled = false;
-};
-
-} // namespace
 
 DataGridView::DataGridView(QWidget *parent)
     : QWidget(parent)
