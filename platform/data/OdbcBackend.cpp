@@ -59,6 +59,13 @@ struct OdbcBackend::Session
         autocommitOn = on;
     }
 
+    // Back to autocommit after a transaction where that lets the driver stream reads.
+    void endOfTransaction()
+    {
+        if (lazyAutocommit)
+            setAutocommit(true);
+    }
+
     // True only when the driver says so; a driver without the attribute is taken to be alive.
     [[nodiscard]] bool connectionDead() const;
     [[nodiscard]] DataError::Kind classify(const QList<OdbcDiagnostic> &records, bool cancelRequested) const;
@@ -69,9 +76,12 @@ struct OdbcBackend::Session
     OdbcEnvironmentHandle environment;
     OdbcConnectionHandle connection;
     bool manualCommit = true; // false when the driver refused to turn autocommit off
-    // Autocommit stays on while nothing has changed: some drivers (the SQLite ODBC driver among
-    // them) read a whole result at execute when autocommit is off, instead of row by row. It goes
-    // off right before the first statement that changes data and back on once the transaction ends.
+    // The SQLite ODBC driver reads a whole result at execute inside a transaction, instead of row by
+    // row. For it alone autocommit stays on while no transaction is open and the statements are
+    // plain reads (SQLite's SELECT cannot write); it goes off right before anything else and back on
+    // once the transaction ends. Every other driver runs with autocommit off from the open on: there
+    // a read may call a function that writes.
+    bool lazyAutocommit = false;
     bool autocommitOn = false;
     std::atomic<bool> inTransaction = false;
     std::atomic<int> timeoutSeconds = 0;
@@ -149,6 +159,16 @@ private:
     SQLHSTMT m_handle;
 };
 
+// The product name the driver reports for its data source (SQL_DBMS_NAME); empty when it does not.
+QString DbmsName(SQLHDBC connection)
+{
+    SQLWCHAR name[128] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(connection, SQL_DBMS_NAME, name, sizeof name, &length)))
+        return {};
+    return OdbcText(name, std::min<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), 127));
+}
+
 using namespace OdbcValues;
 
 } // namespace
@@ -207,8 +227,12 @@ public:
         applyTimeout();
         m_rowsAffected = -1;
 
-        if (m_kind == StatementKind::Change || m_kind == StatementKind::Begin)
+        if (m_kind == StatementKind::Change || m_kind == StatementKind::Begin) {
             m_session->setAutocommit(false);
+            // Counted before it runs: a change that fails may still have done part of its work.
+            if (m_session->manualCommit)
+                m_session->inTransaction = true;
+        }
         const RunningCall call(*m_session, handle());
         SQLRETURN result = SQLExecute(handle());
         if (result != SQL_NO_DATA && !SQL_SUCCEEDED(result))
@@ -287,15 +311,13 @@ private:
         if (!m_session->manualCommit)
             return;
         switch (m_kind) {
-        case StatementKind::Change:
-        case StatementKind::Begin:
-            m_session->inTransaction = true;
-            break;
         case StatementKind::Commit:
         case StatementKind::Rollback:
             m_session->inTransaction = false;
-            m_session->setAutocommit(true);
+            m_session->endOfTransaction();
             break;
+        case StatementKind::Change:
+        case StatementKind::Begin:
         case StatementKind::Read:
             break;
         }
@@ -828,13 +850,16 @@ void OdbcBackend::open(const ConnectionParameters &parameters)
 
     bool manualCommit = true;
     bool autocommitOn = false;
+    const bool lazyAutocommit = DbmsName(connection.get()).compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0;
     result = SQLSetConnectAttr(connection.get(), SQL_ATTR_AUTOCOMMIT,
                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
     if (SQL_SUCCEEDED(result)) {
-        // It can go off: back on until something changes (see Session::autocommitOn).
-        result = SQLSetConnectAttr(connection.get(), SQL_ATTR_AUTOCOMMIT,
-                                   reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
-        autocommitOn = SQL_SUCCEEDED(result);
+        if (lazyAutocommit) {
+            // It can go off: back on until something changes (see Session::lazyAutocommit).
+            result = SQLSetConnectAttr(connection.get(), SQL_ATTR_AUTOCOMMIT,
+                                       reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+            autocommitOn = SQL_SUCCEEDED(result);
+        }
     } else {
         // A driver without transactions still reads and writes; each statement then commits itself.
         manualCommit = false;
@@ -848,6 +873,7 @@ void OdbcBackend::open(const ConnectionParameters &parameters)
     m_session->environment = std::move(environment);
     m_session->connection = std::move(connection);
     m_session->manualCommit = manualCommit;
+    m_session->lazyAutocommit = lazyAutocommit;
     m_session->autocommitOn = autocommitOn;
     m_session->inTransaction = false;
 }
@@ -948,5 +974,5 @@ void OdbcBackend::endTransaction(bool commit)
     if (!SQL_SUCCEEDED(result))
         m_session->fail(SQL_HANDLE_DBC, m_session->connection.get(), "SQLEndTran", result);
     m_session->inTransaction = false;
-    m_session->setAutocommit(true);
+    m_session->endOfTransaction();
 }

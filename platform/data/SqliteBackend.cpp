@@ -1,7 +1,6 @@
 #include "platform/data/SqliteBackend.h"
 
 #include "platform/data/DataError.h"
-#include "platform/data/StatementKind.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -40,11 +39,16 @@ FieldType TypeFromDeclaration(const char *declared, int storageType)
     }
 }
 
-// VACUUM cannot run inside a transaction, so no transaction is begun for it.
-bool NeedsTransaction(const QString &sql)
+// A statement that writes runs inside the user's transaction, whatever its first word: SQLite itself
+// tells (a WITH ... DELETE writes, a BEGIN or COMMIT does not). VACUUM cannot run inside a
+// transaction and some PRAGMAs (journal_mode) cannot change inside one, so none is begun for them.
+bool NeedsTransaction(sqlite3_stmt *statement)
 {
-    static const QRegularExpression vacuum(QStringLiteral(R"(^\s*VACUUM\b)"), QRegularExpression::CaseInsensitiveOption);
-    return ClassifyStatement(sql) == StatementKind::Change && !vacuum.match(sql).hasMatch();
+    if (sqlite3_stmt_readonly(statement))
+        return false;
+    static const QRegularExpression outside(QStringLiteral(R"(^\s*(VACUUM|PRAGMA)\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return !outside.match(QString::fromUtf8(sqlite3_sql(statement))).hasMatch();
 }
 
 } // namespace
@@ -142,7 +146,7 @@ public:
 private:
     void BeginIfNeeded()
     {
-        if (sqlite3_get_autocommit(m_backend.m_db) && NeedsTransaction(QString::fromUtf8(sqlite3_sql(m_statement))))
+        if (sqlite3_get_autocommit(m_backend.m_db) && NeedsTransaction(m_statement))
             m_backend.exec("BEGIN");
     }
 

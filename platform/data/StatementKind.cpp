@@ -32,6 +32,43 @@ QString wordAt(const QString &sql, qsizetype &i)
     return sql.mid(start, i - start).toUpper();
 }
 
+// Whether a word that writes (or may write) occurs after index i outside quotes and comments:
+// "WITH x AS (...) DELETE ...", "SELECT ... INTO new_table", "EXPLAIN ANALYZE UPDATE ...". A read
+// keyword at the start proves nothing by itself; this errs towards "writes".
+bool HasWritingWord(const QString &sql, qsizetype i)
+{
+    static const QStringList writing = {
+        QStringLiteral("INSERT"),  QStringLiteral("UPDATE"),   QStringLiteral("DELETE"),  QStringLiteral("MERGE"),
+        QStringLiteral("REPLACE"), QStringLiteral("UPSERT"),   QStringLiteral("CREATE"),  QStringLiteral("DROP"),
+        QStringLiteral("ALTER"),   QStringLiteral("TRUNCATE"), QStringLiteral("GRANT"),   QStringLiteral("REVOKE"),
+        QStringLiteral("CALL"),    QStringLiteral("EXEC"),     QStringLiteral("EXECUTE"), QStringLiteral("INTO"),
+        QStringLiteral("LOCK"),    QStringLiteral("COPY"),     QStringLiteral("NEXTVAL"), QStringLiteral("SETVAL")};
+    while (i < sql.size()) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            const qsizetype end = sql.indexOf(close, i + 1);
+            i = end < 0 ? sql.size() : end + 1; // a doubled quote is two quoted stretches in a row
+        } else if (sql.mid(i, 2) == QLatin1String("--") || sql.mid(i, 2) == QLatin1String("/*")) {
+            i = skipBlanksAndComments(sql, i);
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            const qsizetype start = i;
+            while (i < sql.size() && (sql.at(i).isLetterOrNumber() || sql.at(i) == QLatin1Char('_') ||
+                                      sql.at(i) == QLatin1Char('$')))
+                ++i;
+            // A qualified name (t.delete) or a parameter (:insert) is not a keyword.
+            const bool qualified = start > 0 && (sql.at(start - 1) == QLatin1Char('.') ||
+                                                 sql.at(start - 1) == QLatin1Char(':') ||
+                                                 sql.at(start - 1) == QLatin1Char('@'));
+            if (!qualified && writing.contains(sql.mid(start, i - start).toUpper()))
+                return true;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 StatementKind ClassifyStatement(const QString &sql)
@@ -57,5 +94,9 @@ StatementKind ClassifyStatement(const QString &sql)
             next = wordAt(sql, j);
         return next == QLatin1String("TO") ? StatementKind::Change : StatementKind::Rollback;
     }
-    return reads.contains(first) ? StatementKind::Read : StatementKind::Change;
+    if (!reads.contains(first))
+        return StatementKind::Change;
+    if (first == QLatin1String("PRAGMA"))
+        return sql.contains(QLatin1Char('=')) ? StatementKind::Change : StatementKind::Read;
+    return HasWritingWord(sql, i) ? StatementKind::Change : StatementKind::Read;
 }

@@ -477,6 +477,43 @@ TEST_P(OdbcBackendTest, changes_stay_in_the_transaction_until_commit_or_rollback
     EXPECT_EQ(countRows(*other, table), 3);
 }
 
+// Nothing is committed behind the user's back: not a change that starts with a read keyword, not
+// a change made after a failing one.
+TEST_P(OdbcBackendTest, a_change_behind_a_read_keyword_or_after_a_failure_waits_for_the_users_commit)
+{
+    const QString table = createTable("hidden", QStringLiteral("id %1 PRIMARY KEY").arg(GetParam().bigintType));
+    change(*m_backend, QStringLiteral("INSERT INTO %1 VALUES (1), (2)").arg(table));
+    m_backend->commit();
+
+    // psqlODBC declares a cursor for whatever starts with WITH, which a DELETE cannot be in.
+    if (GetParam().postgres) {
+        change(*m_backend, QStringLiteral("SELECT id INTO %1_copy FROM %1").arg(table));
+        EXPECT_TRUE(m_backend->inTransaction());
+        m_backend->rollback();
+        EXPECT_EQ(selectAll(*m_backend, QStringLiteral("SELECT relname FROM pg_class WHERE relname = '%1_copy'").arg(table))
+                      ->rowCount(),
+                  0)
+            << "the new table was rolled back";
+    } else {
+        change(*m_backend,
+               QStringLiteral("WITH gone AS (SELECT 1 AS id) DELETE FROM %1 WHERE id IN (SELECT id FROM gone)").arg(table));
+        EXPECT_TRUE(m_backend->inTransaction());
+        m_backend->rollback();
+        EXPECT_EQ(countRows(*m_backend, table), 2) << "the delete was rolled back";
+    }
+
+    EXPECT_TRUE(failureOf([&] { change(*m_backend, QStringLiteral("INSERT INTO %1 VALUES (1)").arg(table)); }));
+    EXPECT_TRUE(m_backend->inTransaction()) << "a failed change may have left work behind";
+    m_backend->rollback();
+
+    EXPECT_TRUE(failureOf([&] { change(*m_backend, QStringLiteral("INSERT INTO %1 VALUES (1)").arg(table)); }));
+    m_backend->rollback();
+    change(*m_backend, QStringLiteral("INSERT INTO %1 VALUES (3)").arg(table));
+    EXPECT_TRUE(m_backend->inTransaction());
+    m_backend->rollback();
+    EXPECT_EQ(countRows(*m_backend, table), 2) << "the insert after the failure was not committed";
+}
+
 TEST_P(OdbcBackendTest, a_syntax_error_carries_the_drivers_message_and_sqlstate)
 {
     const auto failure = failureOf([this] { selectAll(*m_backend, QStringLiteral("SELEC 1")); });

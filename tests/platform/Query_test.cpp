@@ -60,7 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
                     KindCase{"insert into t values (1)", StatementKind::Change}, KindCase{"CALL sa_conn_info()", StatementKind::Change},
                     KindCase{"commit work", StatementKind::Commit}, KindCase{"ROLLBACK", StatementKind::Rollback},
                     KindCase{"rollback to savepoint s", StatementKind::Change}, KindCase{"begin transaction", StatementKind::Begin},
-                    KindCase{"START TRANSACTION", StatementKind::Begin}, KindCase{"", StatementKind::Read}));
+                    KindCase{"START TRANSACTION", StatementKind::Begin}, KindCase{"", StatementKind::Read},
+                    KindCase{"WITH x AS (SELECT 1) DELETE FROM t", StatementKind::Change},
+                    KindCase{"with x as (select 1) insert into t select * from x", StatementKind::Change},
+                    KindCase{"SELECT * INTO copy FROM t", StatementKind::Change},
+                    KindCase{"EXPLAIN ANALYZE UPDATE t SET a = 1", StatementKind::Change},
+                    KindCase{"SELECT 'delete', \"update\", [insert], t.drop /* create */ FROM t -- into", StatementKind::Read},
+                    KindCase{"SELECT :into FROM t", StatementKind::Read},
+                    KindCase{"PRAGMA table_info(t)", StatementKind::Read},
+                    KindCase{"PRAGMA user_version = 3", StatementKind::Change}));
 
 // Records what the connection reports.
 class RecordingEvents : public ConnectionEvents
@@ -185,6 +193,33 @@ TEST_F(SqliteConnection, runs_in_manual_commit_mode_until_the_users_commit_or_ro
     query.execute();
     EXPECT_EQ(m_events.log.last(), "rollback");
     EXPECT_EQ(Count(m_connection, "t"), 1);
+}
+
+// Whatever its first word, a statement that writes waits for the user's COMMIT; one that fails
+// half-way leaves the transaction open for the user to decide.
+TEST_F(SqliteConnection, a_change_behind_a_read_keyword_or_a_failing_change_stays_uncommitted)
+{
+    Query query(&m_connection);
+    query.setSql("CREATE TABLE t (x INTEGER PRIMARY KEY); INSERT INTO t VALUES (1), (2); COMMIT");
+    query.execute();
+    ASSERT_FALSE(m_connection.inTransaction());
+
+    query.setSql("WITH gone AS (SELECT 1) DELETE FROM t WHERE x IN (SELECT * FROM gone)");
+    query.execute();
+    EXPECT_TRUE(m_connection.inTransaction());
+    query.setSql("ROLLBACK");
+    query.execute();
+    EXPECT_EQ(Count(m_connection, "t"), 2) << "the delete was rolled back";
+
+    query.setSql("UPDATE t SET x = 3 WHERE x = 2; INSERT INTO t VALUES (1)"); // the insert fails
+    EXPECT_THROW(query.execute(), DataError);
+    EXPECT_TRUE(m_connection.inTransaction()) << "the update before the failure is pending";
+    query.setSql("SELECT count(*) FROM t");
+    query.open();
+    EXPECT_TRUE(m_connection.inTransaction()) << "a read ends nothing";
+    m_connection.rollback();
+    query.setSql("SELECT max(x) FROM t");
+    EXPECT_EQ(query.open().integer(0, 0), 2);
 }
 
 TEST_F(SqliteConnection, errors_carry_the_data_sources_message_and_are_reported)
