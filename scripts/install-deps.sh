@@ -8,7 +8,7 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
     build-essential cmake ninja-build pkg-config git ca-certificates \
-    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins \
+    qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev qt6-qpa-plugins \
     libsqlite3-dev sqlite3 unixodbc unixodbc-dev libsqliteodbc odbc-postgresql \
     libspdlog-dev libfmt-dev libsodium-dev libsecret-1-dev libglib2.0-dev \
     libgsf-1-dev \

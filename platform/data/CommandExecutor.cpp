@@ -22,7 +22,8 @@ struct WorkerOutcome
 };
 
 // One run of the query's statement work on a worker thread; returns when it is done.
-WorkerOutcome RunOnWorker(Query &query, Connection &connection, const CommandOptions &options, WaitIndicator *indicator)
+WorkerOutcome RunOnWorker(Query &query, Connection &connection, Connection::Use &use, const CommandOptions &options,
+                          WaitIndicator *indicator)
 {
     WorkerOutcome outcome;
     std::atomic<bool> timedOut = false;
@@ -46,23 +47,30 @@ WorkerOutcome RunOnWorker(Query &query, Connection &connection, const CommandOpt
     delay.setSingleShot(true);
     QObject::connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
 
+    const auto cancel = [&connection] { connection.cancel(); };
+    // Input is dropped by the indicator; without one it is kept back, as nothing could show it.
+    const bool dropsInput = indicator && indicator->begin(cancel);
+    const auto waitFlags = dropsInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+    use.lendToWorker();
     worker->start();
     if (options.timeLimitMs > 0)
         limit.start(options.timeLimitMs);
     delay.start(std::max(0, options.waitIndicatorDelayMs));
-    // Until the indicator shows, the window repaints but takes no input.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec(waitFlags);
     bool shown = false;
     if (!worker->isFinished() && indicator) {
-        indicator->show([&connection] { connection.cancel(); });
+        indicator->show(cancel);
         shown = true;
         loop.exec(); // the indicator is modal: only its Cancel takes input
     }
     while (!worker->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(waitFlags);
     worker->wait();
+    use.reclaim();
     if (shown)
         indicator->hide();
+    if (indicator)
+        indicator->end();
 
     if (outcome.error && timedOut) {
         try {
@@ -86,11 +94,12 @@ bool CommandExecutor::Run(Query &query, const CommandOptions &options, WaitIndic
     if (!connection)
         throw DataError(QStringLiteral("The query has no connection"));
     query.close();
+    Connection::Use use(*connection); // refused while anything else runs on it
     const bool wasInTransaction = connection->inTransaction();
     (void)connection->backend(); // a closed connection fails here, on the calling thread
 
     for (int attempt = 0;; ++attempt) {
-        WorkerOutcome outcome = RunOnWorker(query, *connection, options, indicator);
+        WorkerOutcome outcome = RunOnWorker(query, *connection, use, options, indicator);
         if (!outcome.error) {
             query.finishRun(outcome.hasResult);
             connection->noteTransactionState(wasInTransaction, ClassifyStatement(query.sql()));
@@ -99,9 +108,12 @@ bool CommandExecutor::Run(Query &query, const CommandOptions &options, WaitIndic
         try {
             std::rethrow_exception(outcome.error);
         } catch (const DataError &e) {
-            // A restored connection gets one more try; anything else is the command's failure.
+            // A restored connection gets one more try, unless the loss took the user's uncommitted
+            // work with it: then the command must not run on as if nothing had happened.
             if (attempt > 0 || !connection->handleError(e))
                 throw;
+            if (wasInTransaction)
+                Connection::throwLostChanges(e);
         }
     }
 }

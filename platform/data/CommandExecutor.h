@@ -12,6 +12,16 @@ public:
     // Shows the indicator; cancel() stops the command (safe to call more than once).
     virtual void show(const std::function<void()> &cancel) = 0;
     virtual void hide() = 0;
+    // The command starts: from now until end(), input that the user gives is dropped (not kept
+    // back and delivered once the command is done), except to the indicator itself; Esc calls
+    // cancel. Returns false when the indicator does not look after input: the executor then keeps
+    // user input back while it waits.
+    virtual bool begin(const std::function<void()> &cancel)
+    {
+        (void)cancel;
+        return false;
+    }
+    virtual void end() {}
 };
 
 struct CommandOptions
@@ -21,7 +31,7 @@ struct CommandOptions
 };
 
 // Runs a user's command on a worker thread while the calling (user-interface) thread waits in a
-// local event loop that keeps the window painted but takes no user input. After the delay the wait
+// local event loop that keeps the window painted; the indicator drops the user's input meanwhile. After the delay the wait
 // indicator appears with its Cancel. Cancel and the time limit stop the statement (SQLite:
 // sqlite3_interrupt, ODBC: SQLCancel) and the command fails with a DataError of kind Cancelled or
 // Timeout; the connection stays usable. Connection events (errors, loss and recovery) are reported

@@ -6,7 +6,20 @@
 #include "platform/data/DriverManager.h"
 #include "platform/log/Logger.h"
 
+#include <QThread>
+
+#include <cstdint>
+
 namespace {
+
+// The owner mark of a connection lent to a command's worker.
+void *const kLent = reinterpret_cast<void *>(std::uintptr_t{1});
+
+void *CurrentThread()
+{
+    return QThread::currentThreadId();
+}
+
 Connection::LoginHandler &loginHandler()
 {
     static Connection::LoginHandler handler;
@@ -22,6 +35,56 @@ ConnectionEvents &noEvents()
 } // namespace
 
 Connection::Connection() = default;
+
+Connection::Use::Use(Connection &connection)
+    : m_connection(connection)
+{
+    void *const self = CurrentThread();
+    void *expected = nullptr;
+    if (m_connection.m_owner.load() != self && !m_connection.m_owner.compare_exchange_strong(expected, self))
+        throw DataError(QStringLiteral("The connection is busy: another statement is running on it."));
+    ++m_connection.m_depth;
+}
+
+Connection::Use::~Use()
+{
+    if (m_lent)
+        reclaim();
+    if (--m_connection.m_depth == 0)
+        m_connection.m_owner = nullptr;
+}
+
+void Connection::Use::lendToWorker()
+{
+    Q_ASSERT(m_connection.m_depth == 1 && m_connection.m_owner == CurrentThread());
+    m_connection.m_lender = CurrentThread();
+    m_connection.m_owner = kLent;
+    m_lent = true;
+}
+
+void Connection::Use::reclaim()
+{
+    m_connection.m_owner = m_connection.m_lender;
+    m_connection.m_lender = nullptr;
+    m_lent = false;
+}
+
+bool Connection::isBusy() const
+{
+    void *const owner = m_owner.load();
+    return owner != nullptr && owner != CurrentThread();
+}
+
+void Connection::assertUser() const
+{
+#ifndef NDEBUG
+    void *const owner = m_owner.load();
+    void *const self = CurrentThread();
+    if (owner == self || owner == nullptr || (owner == kLent && self != m_lender))
+        return;
+    qFatal("Connection used by two threads at once");
+#endif
+}
 
 Connection::~Connection()
 {
@@ -94,6 +157,11 @@ void Connection::close()
 
 bool Connection::ping()
 {
+    if (isBusy()) {
+        Log().message(QStringLiteral("Ping skipped: the connection is busy"));
+        return true;
+    }
+    const Use use(*this);
     try {
         if (!isOpen()) {
             open();
@@ -117,6 +185,7 @@ void Connection::commit()
 {
     if (!inTransaction())
         return;
+    const Use use(*this);
     run([](ConnectionBackend &backend) { backend.commit(); });
     if (m_events)
         m_events->afterCommit();
@@ -126,6 +195,7 @@ void Connection::rollback()
 {
     if (!inTransaction())
         return;
+    const Use use(*this);
     run([](ConnectionBackend &backend) { backend.rollback(); });
     if (m_events)
         m_events->afterRollback();
@@ -148,16 +218,21 @@ ConnectionBackend &Connection::backend()
 {
     if (!isOpen())
         throw DataError(QStringLiteral("The connection is not open"));
+    assertUser();
     return *m_backend;
 }
 
 void Connection::run(const std::function<void(ConnectionBackend &)> &operation)
 {
+    const Use use(*this);
+    const bool wasInTransaction = inTransaction();
     try {
         operation(backend());
     } catch (const DataError &e) {
         if (!handleError(e))
             throw;
+        if (wasInTransaction)
+            throwLostChanges(e);
         // Restored after a loss: the operation runs once more, and a second failure is final.
         try {
             operation(backend());
@@ -169,6 +244,15 @@ void Connection::run(const std::function<void(ConnectionBackend &)> &operation)
     }
 }
 
+void Connection::throwLostChanges(const DataError &loss)
+{
+    const DataError error(
+        QStringLiteral("The connection was lost; its uncommitted changes were rolled back by the data source."),
+        loss.sqlState(), loss.nativeCode());
+    Log().exception(error);
+    throw error;
+}
+
 bool Connection::handleError(const DataError &error)
 {
     ConnectionEvents &events = m_events ? *m_events : noEvents();
@@ -176,8 +260,11 @@ bool Connection::handleError(const DataError &error)
     if (error.kind() != DataError::Kind::Lost)
         return false;
 
+    const bool hadTransaction = inTransaction();
     if (m_backend)
         m_backend->close();
+    if (hadTransaction)
+        events.afterRollback(); // the data source ended it with the session
     const bool retry = m_autoReconnect || events.recover(error);
     if (retry) {
         try {

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -24,9 +25,33 @@ class StatementBackend;
 // A lost server (SQLSTATE class 08 or the driver's own loss codes) is handled in run(): with
 // auto-reconnect on, the connection reopens and the operation runs once more; with it off, the
 // events' recover() decides. Every failure is a DataError.
+//
+// One user at a time: every use of the connection holds a Use for its duration. A thread that
+// holds one may take it again (the owner's events run statements of their own); any other caller
+// is refused with a DataError while it is held, and ping() skips. A command's worker gets the
+// connection handed over by the thread that holds it (lendToWorker) and gives it back when done.
 class Connection
 {
 public:
+    class Use
+    {
+    public:
+        // Throws DataError when another thread, or a command's worker, uses the connection.
+        explicit Use(Connection &connection);
+        ~Use();
+        Use(const Use &) = delete;
+        Use &operator=(const Use &) = delete;
+
+        // While the owning thread waits for a worker: only a thread other than the owner may use
+        // the connection until reclaim(). The owner must hold this Use and no other.
+        void lendToWorker();
+        void reclaim();
+
+    private:
+        Connection &m_connection;
+        bool m_lent = false;
+    };
+
     Connection();
     ~Connection();
     Connection(const Connection &) = delete;
@@ -62,8 +87,11 @@ public:
     void close();
     [[nodiscard]] bool isOpen() const;
     // True when the connection is usable: checks an open one, tries to open a closed one. Errors
-    // are reported through the events and give false.
+    // are reported through the events and give false. While another thread or a worker uses the
+    // connection nothing is sent and the answer is true.
     bool ping();
+    // Whether a use by the calling thread would be refused right now.
+    [[nodiscard]] bool isBusy() const;
 
     // Manual commit.
     [[nodiscard]] bool inTransaction() const;
@@ -81,13 +109,20 @@ public:
     [[nodiscard]] ConnectionBackend &backend();
 
     // Reports an error through the events (error, then loss handling); returns true when the
-    // connection was restored and the operation may be tried again.
+    // connection was restored and the operation may be tried again, which only holds when no
+    // transaction was open before it (see throwLostChanges). A transaction open at the loss is
+    // reported as rolled back (afterRollback).
     bool handleError(const DataError &error);
+    // After a restored loss of a connection that had uncommitted work: logs and throws the error
+    // that tells the user the data source rolled that work back.
+    [[noreturn]] static void throwLostChanges(const DataError &loss);
     // Tells the events about a transaction that a statement of this kind started or ended.
     void noteTransactionState(bool wasInTransaction, StatementKind kind);
 
 private:
     void openBackend();
+    // Fails loudly in debug builds when the calling thread is not the connection's user.
+    void assertUser() const;
 
     ConnectionEvents *m_events = nullptr;
     std::unique_ptr<ConnectionBackend> m_backend;
@@ -97,4 +132,9 @@ private:
     bool m_loginPrompt = false;
     bool m_autoReconnect = false;
     int m_queryTimeout = 0;
+
+    // The thread that uses the connection (null: nobody; kLent: a worker, for m_lender).
+    std::atomic<void *> m_owner = nullptr;
+    void *m_lender = nullptr;
+    int m_depth = 0; // nested Uses of the owner
 };

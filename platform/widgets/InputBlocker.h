@@ -1,14 +1,19 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
-// While it lives, user input goes nowhere but Esc, which it records: a long load or export keeps
-// the window repainting (the caller processes events now and then) without letting the user start
-// something else meanwhile.
+#include <functional>
+
+// While it lives, user input is dropped (not kept for later) everywhere but in the allowed window
+// (a wait dialog), and Esc is recorded and reported: a long load, export or statement keeps the
+// window repainting without letting the user start something else meanwhile, and a key pressed
+// meanwhile does not act once the work is done.
 class InputBlocker : public QObject
 {
 public:
-    InputBlocker();
+    explicit InputBlocker(QWidget *allowed = nullptr, std::function<void()> onEscape = {});
     ~InputBlocker() override;
     InputBlocker(const InputBlocker &) = delete;
     InputBlocker &operator=(const InputBlocker &) = delete;
@@ -20,5 +25,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    [[nodiscard]] bool isAllowed(QObject *watched) const;
+
+    QPointer<QWidget> m_allowed;
+    std::function<void()> m_onEscape;
     bool m_cancelled = false;
 };

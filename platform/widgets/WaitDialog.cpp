@@ -38,3 +38,14 @@ void WaitDialog::reject()
         m_onCancel();
     }
 }
+
+bool WaitDialog::begin(const std::function<void()> &cancel)
+{
+    m_blocker = std::make_unique<InputBlocker>(this, cancel);
+    return true;
+}
+
+void WaitDialog::end()
+{
+    m_blocker.reset();
+}

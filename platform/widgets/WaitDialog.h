@@ -2,11 +2,16 @@
 
 #include "platform/data/CommandExecutor.h"
 
+#include "platform/widgets/InputBlocker.h"
+
 #include <QDialog>
+
+#include <memory>
 
 class QPushButton;
 
-// The modal "Working..." dialog shown while a long command runs, with its Cancel.
+// The modal "Working..." dialog shown while a long command runs, with its Cancel. While any
+// command runs the user's input elsewhere is dropped, and Esc cancels.
 class WaitDialog final : public QDialog, public WaitIndicator
 {
     Q_OBJECT
@@ -15,6 +20,8 @@ public:
 
     void show(const std::function<void()> &cancel) override;
     void hide() override;
+    bool begin(const std::function<void()> &cancel) override;
+    void end() override;
 
     [[nodiscard]] QPushButton *cancelButton() const { return m_cancel; }
 
@@ -24,4 +31,5 @@ protected:
 private:
     QPushButton *m_cancel = nullptr;
     std::function<void()> m_onCancel;
+    std::unique_ptr<InputBlocker> m_blocker; // from begin() to end()
 };

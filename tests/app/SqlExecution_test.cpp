@@ -11,6 +11,7 @@
 #include "platform/widgets/DataGridView.h"
 #include "platform/widgets/DataGridModel.h"
 #include "system/DMSystem.h"
+#include "tests/support/QueuedInput.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -197,6 +199,38 @@ TEST_F(Execute, the_same_statement_in_other_letter_case_adds_no_history_item)
     Run("SELECT COUNT(*) FROM T");
     Run("  select count(*) from t\n");
     EXPECT_EQ(m_window->ListBoxSQLHistory->count(), count);
+}
+
+// F9, a click or a shortcut that the user gives while a statement runs is dropped, not run after
+// it: three presses during a slow INSERT once inserted three rows.
+TEST_F(Execute, input_given_while_a_statement_runs_is_dropped_not_run_afterwards)
+{
+    Run("CREATE TABLE hits (n INTEGER)");
+    Run("COMMIT");
+    m_window->activateWindow();
+    m_window->MemoSQL->setFocus();
+    m_window->MemoSQL->setPlainText("SELECT 42");
+    QueuedInput::keyClick(m_window.get(), Qt::Key_F9);
+    QTest::qWait(100);
+    ASSERT_EQ(m_window->Execution->FDQuery1.sql(), "SELECT 42") << "F9 from the queue runs the statement";
+    m_window->MemoSQL->setPlainText(
+        "INSERT INTO hits SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+        "WHERE x < 4000000) SELECT x FROM c)");
+    int presses = 0;
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, m_window.get(), [&] {
+        QueuedInput::keyClick(m_window.get(), Qt::Key_F9);
+        ++presses;
+    });
+    typist.start(40);
+    m_window->SQLExecute->trigger();
+    typist.stop();
+    ASSERT_GE(presses, 2) << "the statement ran too quickly to be typed over";
+    QTest::qWait(200); // whatever was kept back arrives now
+
+    Run("SELECT count(*) FROM hits");
+    ASSERT_EQ(Grid()->model()->rowCount(), 1);
+    EXPECT_EQ(Grid()->model()->data(Grid()->model()->index(0, 0)).toInt(), 1);
 }
 
 TEST_F(Execute, a_closed_results_panel_is_shown_again)

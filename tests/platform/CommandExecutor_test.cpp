@@ -1,9 +1,11 @@
 #include "platform/data/CommandExecutor.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
+#include "platform/data/DriverManager.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
 #include "platform/widgets/WaitDialog.h"
+#include "tests/support/PostgresServer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QPushButton>
@@ -100,6 +102,71 @@ TEST_F(Commands, the_wait_dialog_cancel_button_stops_the_command)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.windowTitle(), "Working...");
     ExpectUsable();
+}
+
+// A keep-alive tick, or anything else of the window's, while a command runs on the worker: the
+// ping is skipped rather than sent beside the statement, a statement is refused, and the command
+// still answers Cancel. (A ping on the busy connection once replaced the running call, so Cancel
+// no longer reached the statement, and mixed both threads' messages on one link.)
+void ExpectOneUserWhileACommandRuns(Connection &connection, const QString &longStatement)
+{
+    int pings = 0;
+    int refused = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, &ticks, [&] {
+        EXPECT_TRUE(connection.isBusy());
+        EXPECT_TRUE(connection.ping());
+        ++pings;
+        Query other(&connection);
+        other.setSql(QStringLiteral("SELECT 1"));
+        try {
+            other.openOrExecute();
+        } catch (const DataError &e) {
+            if (e.message().contains(QLatin1String("busy")))
+                ++refused;
+        }
+    });
+    ticks.start(20);
+    CancellingIndicator indicator;
+    Query query(&connection);
+    query.setSql(longStatement);
+    try {
+        CommandExecutor::Run(query, CommandOptions{400, 0}, &indicator);
+        ADD_FAILURE() << "the statement ran to its end";
+    } catch (const DataError &e) {
+        EXPECT_EQ(e.kind(), DataError::Kind::Cancelled) << e.message().toStdString();
+    }
+    ticks.stop();
+    EXPECT_GE(pings, 5);
+    EXPECT_EQ(refused, pings);
+    EXPECT_FALSE(connection.isBusy());
+    EXPECT_TRUE(connection.ping());
+    Query after(&connection);
+    after.setSql(QStringLiteral("SELECT 7"));
+    ASSERT_TRUE(CommandExecutor::Run(after, {}, nullptr));
+    EXPECT_EQ(after.resultSet()->integer(0, 0), 7);
+}
+
+TEST_F(Commands, while_a_command_runs_on_sqlite_the_connection_has_no_other_user)
+{
+    ExpectOneUserWhileACommandRuns(m_connection, QString::fromLatin1(kEndless));
+}
+
+TEST_F(Commands, while_a_command_runs_on_postgres_the_connection_has_no_other_user)
+{
+    const PostgresServer server = PostgresServer::shared();
+    if (!server.available())
+        GTEST_SKIP() << PostgresServer::skipReason().toStdString();
+    DriverManager &manager = DriverManager::instance();
+    const QString previous = manager.odbcDriverName(QStringLiteral("ODBC"));
+    manager.setOdbcDriverName(QStringLiteral("ODBC"), PostgresServer::odbcDriverName());
+    Connection connection;
+    connection.setDriverId(QStringLiteral("ODBC"));
+    connection.params() = server.odbcParameters();
+    connection.open();
+    ExpectOneUserWhileACommandRuns(connection, QStringLiteral("SELECT pg_sleep(60)"));
+    connection.close();
+    manager.setOdbcDriverName(QStringLiteral("ODBC"), previous);
 }
 
 } // namespace

@@ -1,0 +1,15 @@
+#include "tests/support/QueuedInput.h"
+
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
+void QueuedInput::keyClick(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWindow *window = widget->window()->windowHandle();
+    if (!window)
+        return;
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window, type, key,
+                                                                                             modifiers);
+}
