@@ -233,6 +233,18 @@ public:
             if (m_session->manualCommit)
                 m_session->inTransaction = true;
         }
+        // A COMMIT or ROLLBACK of the user's ends the transaction the ODBC way: drivers that track
+        // the transaction themselves (psqlODBC keeps its prepared plans until then) lose track of
+        // one ended by a statement.
+        if ((m_kind == StatementKind::Commit || m_kind == StatementKind::Rollback) && m_session->manualCommit &&
+            !m_session->autocommitOn) {
+            const SQLRETURN ended = SQLEndTran(SQL_HANDLE_DBC, m_session->connection.get(),
+                                               m_kind == StatementKind::Commit ? SQL_COMMIT : SQL_ROLLBACK);
+            if (!SQL_SUCCEEDED(ended))
+                m_session->fail(SQL_HANDLE_DBC, m_session->connection.get(), "SQLEndTran", ended);
+            noteTransaction();
+            return false;
+        }
         const RunningCall call(*m_session, handle());
         SQLRETURN result = SQLExecute(handle());
         if (result != SQL_NO_DATA && !SQL_SUCCEEDED(result))

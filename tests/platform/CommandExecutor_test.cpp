@@ -9,6 +9,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -165,6 +166,66 @@ TEST_F(Commands, while_a_command_runs_on_postgres_the_connection_has_no_other_us
     connection.params() = server.odbcParameters();
     connection.open();
     ExpectOneUserWhileACommandRuns(connection, QStringLiteral("SELECT pg_sleep(60)"));
+    connection.close();
+    manager.setOdbcDriverName(QStringLiteral("ODBC"), previous);
+}
+
+// A server restarted under the user's open transaction took the uncommitted INSERT with it: the
+// COMMIT that met the loss must not run on the new session and "succeed" on nothing. Without an
+// open transaction the statement runs again on the new session, as before.
+TEST_F(Commands, after_a_loss_only_a_statement_outside_a_transaction_runs_again)
+{
+    const PostgresServer shared = PostgresServer::shared();
+    if (!shared.available())
+        GTEST_SKIP() << PostgresServer::skipReason().toStdString();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const PostgresServer server = shared.privateServer(folder.path());
+    QString output;
+    ASSERT_TRUE(server.start(&output)) << output.toStdString();
+    struct StopAtEnd
+    {
+        const PostgresServer &server;
+        ~StopAtEnd() { server.stop(); }
+    } stopAtEnd{server};
+    auto restart = [&] {
+        ASSERT_TRUE(server.stop(&output)) << output.toStdString();
+        ASSERT_TRUE(server.start(&output)) << output.toStdString();
+    };
+
+    DriverManager &manager = DriverManager::instance();
+    const QString previous = manager.odbcDriverName(QStringLiteral("ODBC"));
+    manager.setOdbcDriverName(QStringLiteral("ODBC"), PostgresServer::odbcDriverName());
+    Connection connection;
+    connection.setDriverId(QStringLiteral("ODBC"));
+    connection.params() = server.odbcParameters();
+    connection.setAutoReconnect(true);
+    connection.open();
+    auto run = [&connection](const QString &sql) {
+        Query query(&connection);
+        query.setSql(sql);
+        CommandExecutor::Run(query, {}, nullptr);
+        return query.isActive() ? query.resultSet()->integer(0, 0) : -1;
+    };
+    run(QStringLiteral("CREATE TABLE kept (n integer)"));
+    run(QStringLiteral("COMMIT"));
+
+    run(QStringLiteral("INSERT INTO kept VALUES (1)"));
+    ASSERT_TRUE(connection.inTransaction());
+    restart();
+    try {
+        run(QStringLiteral("COMMIT"));
+        ADD_FAILURE() << "the COMMIT ran on the new session";
+    } catch (const DataError &e) {
+        EXPECT_EQ(e.message(),
+                  "The connection was lost; its uncommitted changes were rolled back by the data source.");
+    }
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_FALSE(connection.inTransaction());
+    EXPECT_EQ(run(QStringLiteral("SELECT count(*) FROM kept")), 0);
+
+    restart();
+    EXPECT_EQ(run(QStringLiteral("SELECT 5")), 5) << "a read outside a transaction runs again";
     connection.close();
     manager.setOdbcDriverName(QStringLiteral("ODBC"), previous);
 }
