@@ -3,34 +3,21 @@
 #include "platform/Exception.h"
 #include "platform/data/Connection.h"
 #include "platform/data/ResultSet.h"
-#include "platform/log/Logger.h"
 
 void TActiveConnectionsQuery::Open(Connection &connection)
 {
-    // The data-access layer takes any CALL for a change, so on a manual-commit connection the
-    // procedure would leave a transaction behind that the user never started, and the next
-    // disconnect would ask about uncommitted changes. The procedure only reads: a transaction it
-    // started is rolled back; one the user had open is left alone.
-    const bool wasInTransaction = connection.inTransaction();
-    auto endOwnTransaction = [&] {
-        if (!wasInTransaction && connection.inTransaction())
-            connection.rollback();
-    };
+    // The procedure only reads. Said so, it leaves nothing to end: a rollback of "its own"
+    // transaction would close the user's open result on the same connection.
     m_query.setConnection(&connection);
     m_query.setSql(QStringLiteral("CALL sa_conn_info()"));
     m_query.setReadOnly(true);
+    m_query.setReadsOnly(true);
     try {
         m_query.open().fetchAll();
     } catch (const Exception &) {
         m_query.close();
-        try {
-            endOwnTransaction();
-        } catch (const Exception &e) {
-            Log().exception(e); // the procedure's own error is the one the caller gets
-        }
         throw;
     }
-    endOwnTransaction();
 }
 
 void TActiveConnectionsQuery::Close()

@@ -24,6 +24,9 @@ public:
     [[nodiscard]] virtual QList<Field> fields() const = 0;
     // Rows changed by a statement without a result set; -1 when unknown.
     [[nodiscard]] virtual qint64 rowsAffected() const = 0;
+    // The caller knows that the statement only reads, whatever its words (a catalogue procedure):
+    // it is not counted as work of a transaction. Backends that can tell by themselves ignore it.
+    virtual void treatAsRead() {}
 };
 
 // The driver-specific half of a Connection. Calls come from one thread at a time, except cancel(),

@@ -279,6 +279,7 @@ public:
     }
 
     [[nodiscard]] QList<Field> fields() const override { return m_fields; }
+    void treatAsRead() override { m_kind = StatementKind::Read; }
     [[nodiscard]] qint64 rowsAffected() const override { return m_rowsAffected; }
 
     qsizetype fetch(ResultSet &into, qsizetype maxRows) override

@@ -152,6 +152,8 @@ bool Query::runOnBackend()
     QStringList names;
     const QString sql = m_preprocess ? Prepare(m_sql, m_macros, &names) : m_sql;
     auto statement = m_connection->backend().prepare(sql);
+    if (m_readsOnly)
+        statement->treatAsRead();
     if (!names.isEmpty()) {
         QList<QVariant> values;
         for (const QString &name : names)

@@ -60,6 +60,11 @@ public:
     void setPreprocessing(bool on) { m_preprocess = on; }
     [[nodiscard]] bool isPreprocessing() const { return m_preprocess; }
 
+    // On: the statement only reads, whatever its words say (the system's own CALL of a procedure
+    // that lists something), so it leaves no pending work that a commit or rollback would have to
+    // end. Off by default.
+    void setReadsOnly(bool on) { m_readsOnly = on; }
+
     // A read-only query refuses edits of its result; the flag is only carried.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
@@ -87,4 +92,5 @@ private:
     qint64 m_rowsAffected = -1;
     bool m_readOnly = false;
     bool m_preprocess = true;
+    bool m_readsOnly = false;
 };
