@@ -100,10 +100,27 @@ void SqlHistory::RecallCurrent()
 
 bool SqlHistory::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list && event->type() == QEvent::KeyRelease) {
+    if (watched != m_list)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        m_pressedKey = static_cast<QKeyEvent *>(event)->key();
+        break;
+    case QEvent::KeyRelease: {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->isAutoRepeat())
+        if (key->isAutoRepeat())
+            break;
+        const bool pressedHere = key->key() == m_pressedKey;
+        m_pressedKey = 0;
+        if (pressedHere)
             ListBoxSQLHistoryKeyUp(key->key());
+        break;
+    }
+    case QEvent::FocusOut:
+        m_pressedKey = 0;
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

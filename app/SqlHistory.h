@@ -10,7 +10,8 @@ class QListWidget;
 // The History panel's list of executed statements: each distinct statement once (letter case
 // aside), in the order first executed, shown on one row each with the whole text as its hint.
 // Double-click or Enter recalls the current item into the editor through the recall function;
-// Delete removes the selected items.
+// Delete removes the selected items. A key acts on its release, and only when the list also had
+// its press: the Return that closes a dialog is released over whatever gets the focus back.
 class SqlHistory : public QObject
 {
     Q_OBJECT
@@ -40,4 +41,6 @@ private:
 
     QListWidget *m_list;
     Recall m_recall;
+    // The key last pressed while the list had the focus, until its release or the focus leaves.
+    int m_pressedKey = 0;
 };

@@ -297,11 +297,8 @@ INSTANTIATE_TEST_SUITE_P(Milliseconds, SecondsFormat,
 class History : public Execute
 {
 protected:
-    void KeyUp(int key)
-    {
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-        QApplication::sendEvent(m_window->ListBoxSQLHistory, &release);
-    }
+    // Pressed and released on the list: it acts on a key only when it had both.
+    void KeyUp(Qt::Key key) { QTest::keyClick(m_window->ListBoxSQLHistory, key); }
 };
 
 TEST_F(History, recall_replaces_the_editor_text_and_discards_the_file_name_without_asking)

@@ -1,0 +1,94 @@
+#include "app/SqlHistory.h"
+
+#include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+// The History list reacts to Return and Delete typed on it: pressed and released there. A key
+// released over the list after its press went elsewhere (the Return that closed a dialog) does
+// nothing.
+namespace {
+
+class HistoryKeys : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_window.setLayout(new QVBoxLayout);
+        m_list = new QListWidget(&m_window);
+        m_window.layout()->addWidget(m_list);
+        m_history = std::make_unique<SqlHistory>(m_list, [this](const QString &s) { m_editor = s; });
+        Reset();
+        m_window.show();
+        m_window.activateWindow();
+        m_list->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    }
+
+    void Reset()
+    {
+        m_history->SetItems({"select 1", "select 2", "select 3"});
+        m_list->setCurrentRow(1);
+        m_editor = QStringLiteral("unsaved work");
+    }
+
+    QWidget m_window;
+    QListWidget *m_list = nullptr;
+    std::unique_ptr<SqlHistory> m_history;
+    QString m_editor;
+};
+
+TEST_F(HistoryKeys, a_key_acts_only_when_pressed_and_released_on_the_list)
+{
+    struct Case
+    {
+        const char *what;
+        Qt::Key key;
+        bool press;
+        QString editor;
+        int items;
+    };
+    const Case cases[] = {
+        {"Return released only", Qt::Key_Return, false, "unsaved work", 3},
+        {"Delete released only", Qt::Key_Delete, false, "unsaved work", 3},
+        {"Return typed", Qt::Key_Return, true, "select 2", 3},
+        {"Enter typed", Qt::Key_Enter, true, "select 2", 3},
+        {"Delete typed", Qt::Key_Delete, true, "unsaved work", 2},
+    };
+    for (const Case &c : cases) {
+        Reset();
+        if (c.press)
+            QTest::keyPress(m_list, c.key);
+        QTest::keyRelease(m_list, c.key);
+        EXPECT_EQ(m_editor, c.editor) << c.what;
+        EXPECT_EQ(m_history->Items().size(), c.items) << c.what;
+    }
+}
+
+TEST_F(HistoryKeys, the_return_that_closes_a_dialog_does_not_recall_when_released_over_the_list)
+{
+    QDialog dialog(&m_window);
+    auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    QTest::keyPress(&dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    m_window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    EXPECT_TRUE(m_list->hasFocus());
+    QTest::keyRelease(m_list, Qt::Key_Return);
+    EXPECT_EQ(m_editor, "unsaved work");
+
+    // The next Return typed on the list recalls as before.
+    QTest::keyClick(m_list, Qt::Key_Return);
+    EXPECT_EQ(m_editor, "select 2");
+}
+
+} // namespace
