@@ -1,6 +1,7 @@
 #include "database/ConnectionParameterLists.h"
 
 #include "Setting/FDConnectionSettings.h"
+#include "platform/Exception.h"
 
 namespace ConnectionParameterLists {
 
@@ -59,15 +60,85 @@ ConnectionParameters SQLite(const TVlFDConnectionSettings &s)
 
 ConnectionParameters Other(const TVlFDConnectionSettings &s)
 {
+    QStringList advanced = OdbcAttributes(s.ODBCAdvanced);
+    if (!s.HostName.isEmpty())
+        advanced.prepend(HostLink(s.HostName));
     ConnectionParameters list;
-    list.add(QStringLiteral("Database"), s.Database);
-    list.add(QStringLiteral("DatabaseFile"), s.DatabaseFile);
+    list.add(QStringLiteral("Database"), QString());
+    list.add(QStringLiteral("DatabaseFile"), QString());
     list.add(QStringLiteral("DriverID"), s.DriverID);
-    list.add(QStringLiteral("ODBCAdvanced"), s.HostName.isEmpty() ? QString() : HostLink(s.HostName));
+    list.add(QStringLiteral("ODBCAdvanced"), advanced.join(QLatin1Char(';')));
     list.add(QStringLiteral("Password"), s.Password);
     list.add(QStringLiteral("Server"), s.Server);
     list.add(QStringLiteral("User_Name"), s.User_Name);
     return list;
+}
+
+namespace {
+[[noreturn]] void Malformed(const QString &pair, const QString &why)
+{
+    throw Exception(QStringLiteral("ODBC Advanced: \"%1\" %2.").arg(pair, why));
+}
+} // namespace
+
+QStringList OdbcAttributes(const QString &text)
+{
+    QStringList pairs;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype start = at;
+        // The name runs to "=", the value to the next ";" or, when braced, to its closing brace.
+        while (at < text.size() && text[at] != QLatin1Char('=') && text[at] != QLatin1Char(';'))
+            ++at;
+        const QString name = text.mid(start, at - start).trimmed();
+        if (at == text.size() || text[at] == QLatin1Char(';')) {
+            if (!name.isEmpty())
+                Malformed(name, QStringLiteral("is not a name=value pair"));
+            ++at;
+            continue;
+        }
+        if (name.isEmpty()) {
+            const qsizetype end = text.indexOf(QLatin1Char(';'), at);
+            Malformed(text.mid(start, end < 0 ? -1 : end - start).trimmed(), QStringLiteral("has no name"));
+        }
+        if (name.contains(QLatin1Char('{')) || name.contains(QLatin1Char('}')))
+            Malformed(name, QStringLiteral("is not a name: it holds a brace"));
+        ++at; // past "="
+        while (at < text.size() && text[at].isSpace())
+            ++at;
+        const qsizetype valueStart = at;
+        if (at < text.size() && text[at] == QLatin1Char('{')) {
+            ++at;
+            for (;;) {
+                if (at >= text.size())
+                    Malformed(name, QStringLiteral("opens a brace in its value that is not closed"));
+                if (text[at] == QLatin1Char('}')) {
+                    if (at + 1 < text.size() && text[at + 1] == QLatin1Char('}')) {
+                        at += 2;
+                        continue;
+                    }
+                    ++at;
+                    break;
+                }
+                ++at;
+            }
+            const qsizetype valueEnd = at;
+            while (at < text.size() && text[at] != QLatin1Char(';'))
+                if (!text[at++].isSpace())
+                    Malformed(name, QStringLiteral("has text after the closing brace of its value"));
+            pairs << name + QLatin1Char('=') + text.mid(valueStart, valueEnd - valueStart);
+        } else {
+            while (at < text.size() && text[at] != QLatin1Char(';'))
+                ++at;
+            const QString value = text.mid(valueStart, at - valueStart).trimmed();
+            if (value.contains(QLatin1Char('{')) || value.contains(QLatin1Char('}')))
+                Malformed(name, QStringLiteral("has a brace inside its value: put the whole value in "
+                                               "braces, with }} for a closing brace"));
+            pairs << name + QLatin1Char('=') + value;
+        }
+        ++at; // past ";"
+    }
+    return pairs;
 }
 
 } // namespace ConnectionParameterLists

@@ -65,6 +65,21 @@ bool AskWithMessageBox(const QString &question)
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+TDMDatabase::PendingChanges AskPendingChangesWithMessageBox(const QString &question, bool canKeepOpen)
+{
+    const auto buttons = canKeepOpen ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                     : QMessageBox::Yes | QMessageBox::No;
+    switch (QMessageBox::question(DialogParent(), QApplication::applicationDisplayName(), question, buttons,
+                                  QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+        return TDMDatabase::PendingChanges::Commit;
+    case QMessageBox::No:
+        return TDMDatabase::PendingChanges::RollBack;
+    default:
+        return canKeepOpen ? TDMDatabase::PendingChanges::KeepOpen : TDMDatabase::PendingChanges::RollBack;
+    }
+}
+
 // Switches the ODBC driver a driver uses, deactivating the manager so the next open takes it.
 void UseOdbcDriver(const QString &driverId, const QString &odbcDriver)
 {
@@ -80,6 +95,7 @@ void UseOdbcDriver(const QString &driverId, const QString &odbcDriver)
 TDMDatabase::TDMDatabase(QObject *parent)
     : QObject(parent)
     , AskYesNo(&AskWithMessageBox)
+    , AskPendingChanges(&AskPendingChangesWithMessageBox)
 {
     setObjectName(QStringLiteral("DMDatabase"));
     TimerConnectionPing = new QTimer(this);
@@ -198,6 +214,10 @@ void TDMDatabase::ActionDatabaseDisconnectExecute()
         yes = AskYesNo(QStringLiteral("Do you want to disconnect from the active Data Source?\n\n") +
                        DateTimeText(QDateTime::currentDateTime()) + QStringLiteral("\n\nStarted: ") +
                        DateTimeText(ConnectedAt));
+    // The user's uncommitted changes are settled first: the backup runs statements of its own on
+    // the connection and would otherwise carry (and commit) them whatever the user answers.
+    if (yes && IsConnected() && !ResolvePendingChanges(true))
+        yes = false;
     if (yes) {
         if (ActionDatabaseBackup->isEnabled() && PromptForBackupOnDisconnect &&
             AskYesNo(QStringLiteral("Would you like to back up your Data Source before disconnecting?"))) {
@@ -206,7 +226,7 @@ void TDMDatabase::ActionDatabaseDisconnectExecute()
                 window->repaint();
             BackupDatabase();
         }
-        if (IsConnected() && ResolvePendingChanges(true)) {
+        if (IsConnected()) {
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
             FDConnection1.close();
             QGuiApplication::restoreOverrideCursor();
@@ -222,18 +242,15 @@ bool TDMDatabase::ResolvePendingChanges(bool canKeepOpen)
 {
     if (!FDConnection1.inTransaction())
         return true;
-    const auto buttons = canKeepOpen ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-                                     : QMessageBox::Yes | QMessageBox::No;
-    const auto answer = QMessageBox::question(
-        DialogParent(), QApplication::applicationDisplayName(),
+    const PendingChanges answer = AskPendingChanges(
         QStringLiteral("The active Data Source has changes that are not committed.\n\n"
                        "Yes commits them, No rolls them back%1.")
             .arg(canKeepOpen ? QStringLiteral(", Cancel keeps the connection open") : QString()),
-        buttons, QMessageBox::Yes);
+        canKeepOpen);
     try {
-        if (answer == QMessageBox::Yes)
+        if (answer == PendingChanges::Commit)
             FDConnection1.commit();
-        else if (answer == QMessageBox::No)
+        else if (answer == PendingChanges::RollBack || !canKeepOpen)
             FDConnection1.rollback();
         else
             return false;
@@ -298,6 +315,10 @@ void TDMDatabase::afterConnect()
     ResourceAuthority = true;
     PromptOnDisconnect = DBSettings()->PromptOnDisconnect;
     PromptForBackupOnDisconnect = DBSettings()->PromptForBackupOnDisconnect;
+    // Before the driver's step: the authority check reads its statements from the SQL folder, so a
+    // fresh installation's first connect needs the folder already.
+    if (GetSQLFolderName().isEmpty())
+        SetSQLFolderName(SystemModule()->GetAppDataFolder() + QLatin1Char('/') + FDConnection1.driverId());
 
     switch (Kind()) {
     case DatabaseKind::SQLAnywhere: {
@@ -366,8 +387,6 @@ void TDMDatabase::afterConnect()
     ActionDatabaseConnect->setEnabled(false);
 
     LoadRecentFiles(RecentFilesFileName());
-    if (GetSQLFolderName().isEmpty())
-        SetSQLFolderName(SystemModule()->GetAppDataFolder() + QLatin1Char('/') + FDConnection1.driverId());
     if (GetReportsFolderName().isEmpty())
         SetReportsFolderName(SystemModule()->GetAppDocumentsFolder() + QLatin1Char('/') +
                              FDConnection1.driverId() + QStringLiteral("/Reports"));
@@ -452,9 +471,18 @@ void TDMDatabase::restored()
 void TDMDatabase::lost()
 {
     MethodLog log(LogName("FDConnection1Lost"));
-    ArmPingIfWanted();
+    // Given up: the connection is closed without its disconnect events, so their steps run here
+    // (the grid keeps the rows it has; fetching more from the lost session fails cleanly).
+    ConnectedAt = QDateTime();
+    ActionDatabaseSync->setEnabled(false);
+    ActionDatabaseBackup->setEnabled(false);
+    ActionDatabaseCopy->setEnabled(false);
+    ActionDatabaseTruncateLog->setEnabled(false);
     ActionDatabaseDisconnect->setEnabled(false);
     ActionDatabaseConnect->setEnabled(true);
+    if (!Application::IsTerminating() && AfterDisconnectHook)
+        AfterDisconnectHook();
+    ArmPingIfWanted();
 }
 
 void TDMDatabase::ArmPingIfWanted()
@@ -475,6 +503,11 @@ void TDMDatabase::SetPingEnabled(bool enabled)
 void TDMDatabase::TimerConnectionPingTimer()
 {
     MethodLog log(LogName("TimerConnectionPingTimer"));
+    // A command's worker or a fetch has the connection: this tick is skipped, the next one pings.
+    if (FDConnection1.isBusy()) {
+        Log().message(QStringLiteral("Ping skipped: the connection is busy"));
+        return;
+    }
     try {
         if (!FDConnection1.ping())
             Alert(QStringLiteral("Ping() failed"));

@@ -108,6 +108,10 @@ public:
 
     // Where questions go; replaceable so that a caller without a window can answer them.
     std::function<bool(const QString &question)> AskYesNo;
+    // The answers to the question about uncommitted changes: Yes, No and (when offered) Cancel.
+    enum class PendingChanges { Commit, RollBack, KeepOpen };
+    // Where that question goes (a message box unless replaced); KeepOpen only when canKeepOpen.
+    std::function<PendingChanges(const QString &question, bool canKeepOpen)> AskPendingChanges;
 
 Q_SIGNALS:
     // The enabled state of a command changed (for buttons mirroring them).

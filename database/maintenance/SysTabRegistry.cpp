@@ -116,6 +116,12 @@ QStringList SysTabRegistry::CreationStatementLines(DatabaseKind kind)
 void SysTabRegistry::EnsureSysTab()
 {
     MethodLog log(QStringLiteral("EnsureSysTab()"));
+    // The registry has no shape for another ODBC source: some servers would keep a table without
+    // columns in the user's database, and the next connect would fail on it.
+    if (m_module.Kind() == DatabaseKind::Other) {
+        Log().message(QStringLiteral("No registry table for another ODBC data source"));
+        return;
+    }
     if (!m_module.TableExists(TableName)) {
         OwnWorkCommit work(m_module.FDConnection1);
         CreateSysTab();

@@ -29,10 +29,11 @@ public:
     static const QString TableName;
 
     // The creation statement for a database kind, one line each. "other" and unknown kinds get
-    // no column lines (and the server refuses the statement).
+    // no column lines (the server refuses the statement; "other" never sends it).
     [[nodiscard]] static QStringList CreationStatementLines(DatabaseKind kind);
 
-    // Right after the connection opened: creates the table when TableExists() says it is missing
+    // Right after the connection opened: nothing for another ODBC source (kind "other"), which
+    // gets no registry; otherwise creates the table when TableExists() says it is missing
     // (and drops the sibling product's triggers), opens QuerySysTab, and upgrades a table without
     // "object_type" (all its rows deleted, the column added, QuerySysTab reading it without the
     // owner prefix from then on; the triggers dropped again). Throws DataError: a refused

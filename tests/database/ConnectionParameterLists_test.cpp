@@ -1,6 +1,7 @@
 #include "Setting/FDConnectionSettings.h"
 #include "database/ConnectionParameterLists.h"
 #include "database/DatabaseKind.h"
+#include "platform/Exception.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -88,24 +89,68 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  MSSQL,
                  {"Database=sales", "DriverID=MSSQL", "Server=s1", "OSAuthent=Yes"}},
-        ListCase{"odbc_ignores_advanced_without_host",
+        ListCase{"odbc_passes_advanced_on_and_never_the_hidden_database_or_file",
                  [](auto &s) {
                      Clear(s, "ODBC");
-                     s.ODBCAdvanced = "X=1";
+                     s.Database = "stale";
+                     s.DatabaseFile = "Quillon.db";
+                     s.ODBCAdvanced = "DSN=pg;Port=5432";
                  },
                  Other,
-                 {"Database=", "DatabaseFile=", "DriverID=ODBC",
-                  "ODBCAdvanced=", "Password=", "Server=", "User_Name="}},
-        ListCase{"odbc_host",
+                 {"Database=", "DatabaseFile=", "DriverID=ODBC", "ODBCAdvanced=DSN=pg;Port=5432", "Password=",
+                  "Server=", "User_Name="}},
+        ListCase{"odbc_host_before_advanced",
                  [](auto &s) {
                      Clear(s, "ODBC");
                      s.HostName = "h";
                      s.User_Name = "u";
+                     s.ODBCAdvanced = " Database = db ; ";
                  },
                  Other,
-                 {"Database=", "DatabaseFile=", "DriverID=ODBC", "ODBCAdvanced=CommLinks=tcpip(host=h)",
+                 {"Database=", "DatabaseFile=", "DriverID=ODBC", "ODBCAdvanced=CommLinks=tcpip(host=h);Database=db",
                   "Password=", "Server=", "User_Name=u"}}),
     [](const testing::TestParamInfo<ListCase> &param) { return std::string(param.param.name); });
+
+TEST(OdbcAttributes, are_taken_as_written_and_a_braced_value_may_hold_separators)
+{
+    const std::pair<QString, QStringList> cases[] = {
+        {"", {}},
+        {" ; ;", {}},
+        {"DSN=name", {"DSN=name"}},
+        {"Database=db;Port=5432;", {"Database=db", "Port=5432"}},
+        {"  Servername = /tmp/pg sock ;UseDeclareFetch=1", {"Servername=/tmp/pg sock", "UseDeclareFetch=1"}},
+        {"PWD={a;b}}c};X=", {"PWD={a;b}}c}", "X="}},
+        {"Opt=a=b", {"Opt=a=b"}},
+    };
+    for (const auto &[text, pairs] : cases)
+        EXPECT_EQ(OdbcAttributes(text), pairs) << text.toStdString();
+}
+
+TEST_F(ParameterLists, a_malformed_odbc_attribute_is_an_error_that_names_it)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"DSN=pg;Port", "\"Port\" is not a name=value pair"},
+        {"=5432", "\"=5432\" has no name"},
+        {"PWD={a;b", "\"PWD\" opens a brace"},
+        {"PWD={a}b;X=1", "\"PWD\" has text after the closing brace"},
+        {"PWD=a}b", "\"PWD\" has a brace inside its value"},
+        {"{DSN}=x", "\"{DSN}\" is not a name"},
+    };
+    for (const auto &[text, message] : cases) {
+        try {
+            (void)OdbcAttributes(text);
+            ADD_FAILURE() << "accepted: " << text.toStdString();
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.message().startsWith("ODBC Advanced: ")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(message)) << e.message().toStdString();
+        }
+    }
+    // The connect builds no list from such a setting.
+    TVlFDConnectionSettings *s = FDConnectionSettings();
+    Clear(*s, "ODBC");
+    s->ODBCAdvanced = "DSN=pg;Port";
+    EXPECT_THROW((void)Other(*s), Exception);
+}
 
 TEST_F(ParameterLists, the_sql_anywhere_login_prompt_is_on_without_user_or_password)
 {

@@ -1,4 +1,5 @@
 #include "Setting/FDConnectionSettings.h"
+#include "Setting/FrameSettingsDataSource.h"
 #include "database/DMDatabase.h"
 #include "platform/data/CommandExecutor.h"
 #include "platform/data/DataError.h"
@@ -10,10 +11,14 @@
 #include "tests/support/PostgresServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/AlertTexts.h"
+#include "tests/support/SqlRows.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -55,7 +60,7 @@ protected:
     }
 
     // Writes a data source for server (each under a name of its own: unixODBC caches a name's
-    // entry for a while) and points the settings at it.
+    // entry for a while) and points the settings at it through ODBC Advanced.
     void UseServer(const PostgresServer &server)
     {
         static int serial = 0;
@@ -74,7 +79,7 @@ protected:
         TVlFDConnectionSettings *s = FDConnectionSettings();
         s->DriverID = QStringLiteral("ODBC");
         s->ODBCDriver.clear();
-        s->Database = name;
+        s->ODBCAdvanced = QStringLiteral("DSN=") + name;
         s->User_Name = server.user();
         s->Password = server.password();
         s->AutoReconnect = false;
@@ -129,7 +134,78 @@ TEST_F(DatabaseModuleOnPostgres, connects_and_answers_statements)
     EXPECT_FALSE(m_module->ActionDatabaseConnect->isEnabled());
     EXPECT_TRUE(m_module->ActionDatabaseDisconnect->isEnabled());
     EXPECT_EQ(SelectNumber(42), 42);
-    EXPECT_TRUE(AlertTextsBesidesRegistry().isEmpty());
+    EXPECT_TRUE(AlertTexts().isEmpty()) << AlertTexts().join(" | ").toStdString();
+}
+
+// The registry table has no shape for another ODBC source: nothing is created in the user's
+// database, so connecting again meets no table of ours either.
+TEST_F(DatabaseModuleOnPostgres, connecting_twice_leaves_no_registry_table_and_no_error)
+{
+    UseServer(m_server);
+    const LogCapture log;
+    for (int connect = 1; connect <= 2; ++connect) {
+        m_module->ActionDatabaseConnectExecute();
+        ASSERT_TRUE(m_module->IsConnected()) << connect << AlertTexts().join(" | ").toStdString();
+        EXPECT_TRUE(AlertTexts().isEmpty()) << connect << AlertTexts().join(" | ").toStdString();
+        Query query(&m_module->FDConnection1);
+        query.setSql(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE tablename = 'trvnta30_systab'"));
+        EXPECT_EQ(query.open().integer(0, 0), 0) << connect;
+        query.close();
+        EXPECT_FALSE(m_module->FDConnection1.inTransaction()) << connect;
+        m_module->ActionDatabaseDisconnectExecute();
+        ASSERT_FALSE(m_module->IsConnected());
+    }
+    EXPECT_FALSE(log.contains("CREATE TABLE")) << log.all().toStdString();
+    EXPECT_FALSE(log.contains("DropAllTriggers")) << log.all().toStdString();
+}
+
+// A source without a data source entry: the ODBC driver, the server and ODBC Advanced's port and
+// database reach it; the hidden Database and File name fields hold stale values that must not.
+TEST_F(DatabaseModuleOnPostgres, odbc_advanced_attributes_reach_the_driver_and_hidden_fields_do_not)
+{
+    UseServer(m_server);
+    TVlFDConnectionSettings *s = FDConnectionSettings();
+    s->ODBCDriver = PostgresServer::odbcDriverName();
+    s->Server = m_server.folder();
+    s->Database = QStringLiteral("stale_database");
+    s->DatabaseFile = QStringLiteral("Quillon.db");
+    s->ODBCAdvanced =
+        QStringLiteral("Port=%1; Database=%2 ;UseDeclareFetch=1").arg(m_server.port()).arg(m_server.database());
+    m_module->ActionDatabaseConnectExecute();
+    ASSERT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
+    Query query(&m_module->FDConnection1);
+    query.setSql(QStringLiteral("SELECT current_database()"));
+    EXPECT_EQ(query.open().text(0, 0), m_server.database());
+    query.close();
+    m_module->ActionDatabaseDisconnectExecute();
+
+    // A malformed pair stops the connect with a message that names it.
+    s->ODBCAdvanced = QStringLiteral("Port=%1;Database").arg(m_server.port());
+    m_module->ActionDatabaseConnectExecute();
+    EXPECT_FALSE(m_module->IsConnected());
+    EXPECT_TRUE(AlertTexts().contains("ODBC Advanced: \"Database\" is not a name=value pair."))
+        << AlertTexts().join(" | ").toStdString();
+}
+
+// The connect dialog's frame reaches a data source named in ODBC Advanced.
+TEST_F(DatabaseModuleOnPostgres, the_settings_frame_connects_to_a_data_source_named_in_odbc_advanced)
+{
+    UseServer(m_server);
+    const QString advanced = FDConnectionSettings()->ODBCAdvanced;
+    FDConnectionSettings()->DriverID = QStringLiteral("SQLite");
+    DMDatabase = m_module.get();
+    {
+        TFrameSettingsDataSource frame;
+        frame.ComboBoxDriverName->setCurrentText(QStringLiteral("ODBC"));
+        EXPECT_TRUE(frame.EditODBCAdvanced->isVisibleTo(frame.GroupConnectionProperties));
+        EXPECT_FALSE(frame.EditDatabase->isVisibleTo(frame.GroupConnectionProperties));
+        frame.EditDatabase->setText(QStringLiteral("stale_database"));
+        frame.EditODBCAdvanced->setText(advanced);
+        frame.ActionDataSourceConnect->trigger();
+        EXPECT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
+        EXPECT_EQ(SelectNumber(7), 7);
+    }
+    DMDatabase = nullptr;
 }
 
 TEST_F(DatabaseModuleOnPostgres, a_wrong_password_gives_one_alert_and_keeps_connect_enabled)
@@ -157,7 +233,15 @@ TEST_F(DatabaseModuleOnPostgres, a_stopped_server_brings_the_recovery_question_n
     m_module->ActionDatabaseConnectExecute();
     ASSERT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
 
-    // The server goes away: the next statement asks, and "No" fails the statement.
+    // The server goes away under an open transaction (the busy cursor shows it): the next
+    // statement asks, and "No" fails the statement and leaves the program disconnected, with its
+    // commands off and the cursor back.
+    int afterDisconnectSteps = 0;
+    m_module->AfterDisconnectHook = [&afterDisconnectSteps] { ++afterDisconnectSteps; };
+    const QCursor *cursorBefore = QGuiApplication::overrideCursor();
+    ExecuteSql(m_module->FDConnection1, QStringLiteral("CREATE TEMPORARY TABLE t (n integer)"));
+    ASSERT_TRUE(m_module->FDConnection1.inTransaction());
+    ASSERT_NE(QGuiApplication::overrideCursor(), cursorBefore);
     QString output;
     ASSERT_TRUE(server->stop(&output)) << output.toStdString();
     m_answer = false;
@@ -169,7 +253,13 @@ TEST_F(DatabaseModuleOnPostgres, a_stopped_server_brings_the_recovery_question_n
         "The active Data Source connection has been lost. Would you like to recover the connection?"));
     EXPECT_FALSE(m_module->IsConnected());
     EXPECT_TRUE(m_module->ActionDatabaseConnect->isEnabled());
-    EXPECT_FALSE(m_module->ActionDatabaseDisconnect->isEnabled());
+    for (QAction *command : {m_module->ActionDatabaseDisconnect, m_module->ActionDatabaseBackup,
+                             m_module->ActionDatabaseSync, m_module->ActionDatabaseCopy,
+                             m_module->ActionDatabaseTruncateLog})
+        EXPECT_FALSE(command->isEnabled()) << command->objectName().toStdString();
+    EXPECT_FALSE(m_module->ConnectedAt.isValid());
+    EXPECT_EQ(afterDisconnectSteps, 1);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), cursorBefore);
 
     // Back up, connected again, and the server restarts under the connection: "Yes" recovers and
     // the statement runs.

@@ -302,9 +302,8 @@ TEST_F(StandinAnywhereTest, without_the_trigger_listing_script_each_stage_ends_a
     EXPECT_TRUE(m_module->SysTab().IsQuerySysTabOpen());
 }
 
-// The DMUser files are found under the SQL folder, which the first connect sets only after the
-// authority check: a fresh installation's first connect counts the user as having no authority,
-// and the next connect reads the real one.
+// The DMUser files are found under the SQL folder, which a fresh installation has not set yet:
+// the first connect sets it before the authority check and so reads the user's real authority.
 TEST_F(StandinAnywhereTest, authority_comes_from_the_permission_row_of_the_user_in_any_letter_case)
 {
     CreateDatabaseFile(DatabaseFile());
@@ -313,9 +312,9 @@ TEST_F(StandinAnywhereTest, authority_comes_from_the_permission_row_of_the_user_
     {
         LogCapture log;
         Connect();
-        EXPECT_FALSE(m_module->DBAAuthority);
-        EXPECT_FALSE(m_module->ResourceAuthority);
-        EXPECT_TRUE(log.contains("[property] file = /DMUser/QueryUserPerm.sql")) << log.all().toStdString();
+        EXPECT_TRUE(m_module->DBAAuthority);
+        EXPECT_TRUE(m_module->ResourceAuthority);
+        EXPECT_EQ(Exceptions(LinesOf(log, "CheckUserAuthority()")), 0) << log.all().toStdString();
     }
     EXPECT_EQ(m_module->GetSQLFolderName(), AppDataFolder() + "/ASA");
     Exec("GRANT CONNECT TO worker IDENTIFIED BY 'pw'");

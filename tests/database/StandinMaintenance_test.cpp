@@ -58,6 +58,7 @@ protected:
     QByteArray m_digest;
     QStringList m_browseTitles;
     QString m_browseAnswer;
+    TDMDatabase::PendingChanges m_pendingAnswer = TDMDatabase::PendingChanges::KeepOpen;
 };
 
 // The folder goes into a string literal: its quote is doubled and its backslash (which SQL
@@ -113,6 +114,62 @@ TEST_F(StandinMaintenanceTest, a_backup_into_the_folder_of_the_database_itself_d
     EXPECT_TRUE(log.contains("Backup: statement 1 failed")) << log.all().toStdString();
     EXPECT_EQ(FilesIn(QFileInfo(DatabaseFile()).absolutePath()), QStringList{"t.db"});
     ExpectDatabaseUndamaged();
+}
+
+// Disconnecting with a change the user has not committed: the question about it comes before the
+// backup offer, so the backup holds what the user chose and "No" really rolls the change back.
+TEST_F(StandinMaintenanceTest, disconnect_settles_uncommitted_changes_before_offering_the_backup)
+{
+    using Answer = TDMDatabase::PendingChanges;
+    struct Case
+    {
+        const char *what;
+        Answer answer;
+        QStringList questions;
+        QStringList rows; // in the database and in its backup; none for no backup
+    };
+    const QString pending = "pending changes";
+    const QString backup = "Would you like to back up your Data Source before disconnecting?";
+    const Case cases[] = {
+        {"No, roll back", Answer::RollBack, {pending, backup}, {"1", "2"}},
+        {"Yes, commit", Answer::Commit, {pending, backup}, {"1", "2", "9"}},
+        {"Cancel", Answer::KeepOpen, {pending}, {}},
+    };
+    const QString folder = home() + "/backups";
+    DBSettings()->BackupFolder = folder;
+    m_answer = true;
+    m_module->AskPendingChanges = [this, pending](const QString &question, bool canKeepOpen) {
+        EXPECT_TRUE(question.startsWith("The active Data Source has changes that are not committed."));
+        EXPECT_TRUE(canKeepOpen);
+        m_questions << pending;
+        return m_pendingAnswer;
+    };
+    for (const Case &c : cases) {
+        if (!m_module->IsConnected())
+            Connect();
+        Exec("DELETE FROM kept WHERE x = 9");
+        QDir(folder).removeRecursively();
+        m_module->PromptOnDisconnect = false;
+        m_module->PromptForBackupOnDisconnect = true;
+        ExecuteSql(m_module->FDConnection1, "INSERT INTO kept VALUES (9)");
+        ASSERT_TRUE(m_module->FDConnection1.inTransaction()) << c.what;
+        m_questions.clear();
+        m_pendingAnswer = c.answer;
+
+        m_module->ActionDatabaseDisconnectExecute();
+
+        EXPECT_EQ(m_questions, c.questions) << c.what;
+        if (c.answer == Answer::KeepOpen) {
+            EXPECT_TRUE(m_module->IsConnected()) << c.what;
+            EXPECT_TRUE(m_module->FDConnection1.inTransaction()) << c.what << ": the change is still pending";
+            EXPECT_FALSE(QFileInfo::exists(folder)) << c.what;
+            m_module->FDConnection1.rollback();
+            continue;
+        }
+        EXPECT_FALSE(m_module->IsConnected()) << c.what;
+        EXPECT_EQ(KeptRowsOf(folder + "/t.db"), c.rows) << c.what;
+        EXPECT_EQ(KeptRowsOf(DatabaseFile()), c.rows) << c.what;
+    }
 }
 
 TEST_F(StandinMaintenanceTest, truncating_the_log_runs_the_installed_script_without_a_failure)
