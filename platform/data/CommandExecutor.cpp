@@ -3,7 +3,9 @@
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Query.h"
+#include "platform/data/ResultSet.h"
 #include "platform/data/StatementKind.h"
+#include "platform/log/Logger.h"
 
 #include <QEventLoop>
 #include <QThread>
@@ -15,26 +17,37 @@
 
 namespace {
 
-struct WorkerOutcome
-{
-    bool hasResult = false;
-    std::exception_ptr error;
-};
+constexpr int kHardCancelDelayMs = 500;
 
-// One run of the query's statement work on a worker thread; returns when it is done.
-WorkerOutcome RunOnWorker(Query &query, Connection &connection, Connection::Use &use, const CommandOptions &options,
-                          WaitIndicator *indicator)
+// Runs work on a worker thread that the connection is lent to; returns when it is done, with what
+// it threw. The calling thread waits in a local event loop meanwhile (see CommandExecutor).
+std::exception_ptr RunOnWorker(const std::function<void()> &work, Connection &connection, Connection::Use &use,
+                               const CommandOptions &options, WaitIndicator *indicator,
+                               const std::function<void()> &onCancel)
 {
-    WorkerOutcome outcome;
+    std::exception_ptr error;
     std::atomic<bool> timedOut = false;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
-            outcome.hasResult = query.runOnBackend();
+            work();
         } catch (...) {
-            outcome.error = std::current_exception();
+            error = std::current_exception();
         }
     }));
 
+    // With onCancel the work can stop by itself between steps: the driver is stopped only when it
+    // has not done so shortly after (a row that is slow to come).
+    QTimer hardCancel;
+    hardCancel.setSingleShot(true);
+    QObject::connect(&hardCancel, &QTimer::timeout, [&connection] { connection.cancel(); });
+    const auto cancel = [&connection, &onCancel, &hardCancel] {
+        if (!onCancel) {
+            connection.cancel();
+        } else if (!hardCancel.isActive()) {
+            onCancel();
+            hardCancel.start(kHardCancelDelayMs);
+        }
+    };
     QEventLoop loop;
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     QTimer limit;
@@ -47,7 +60,6 @@ WorkerOutcome RunOnWorker(Query &query, Connection &connection, Connection::Use 
     delay.setSingleShot(true);
     QObject::connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
 
-    const auto cancel = [&connection] { connection.cancel(); };
     // Input is dropped by the indicator; without one it is kept back, as nothing could show it.
     const bool dropsInput = indicator && indicator->begin(cancel);
     const auto waitFlags = dropsInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
@@ -56,15 +68,23 @@ WorkerOutcome RunOnWorker(Query &query, Connection &connection, Connection::Use 
     if (options.timeLimitMs > 0)
         limit.start(options.timeLimitMs);
     delay.start(std::max(0, options.waitIndicatorDelayMs));
-    loop.exec(waitFlags);
+    // exec() answers -1 at once when the application was told to exit (a termination signal):
+    // no event loop runs any more, so the statement is cancelled and waited for here.
+    bool quitting = loop.exec(waitFlags) < 0;
     bool shown = false;
-    if (!worker->isFinished() && indicator) {
+    if (!quitting && !worker->isFinished() && indicator) {
         indicator->show(cancel);
         shown = true;
-        loop.exec(); // the indicator is modal: only its Cancel takes input
+        quitting = loop.exec() < 0; // the indicator is modal: only its Cancel takes input
     }
-    while (!worker->isFinished())
-        loop.exec(waitFlags);
+    while (!quitting && !worker->isFinished())
+        quitting = loop.exec(waitFlags) < 0;
+    if (quitting && !worker->isFinished()) {
+        Log().message(QStringLiteral("The application is quitting: the running statement is cancelled"));
+        if (onCancel)
+            onCancel();
+        connection.cancel();
+    }
     worker->wait();
     use.reclaim();
     if (shown)
@@ -72,18 +92,18 @@ WorkerOutcome RunOnWorker(Query &query, Connection &connection, Connection::Use 
     if (indicator)
         indicator->end();
 
-    if (outcome.error && timedOut) {
+    if (error && timedOut) {
         try {
-            std::rethrow_exception(outcome.error);
+            std::rethrow_exception(error);
         } catch (const DataError &e) {
             if (e.kind() == DataError::Kind::Cancelled || e.kind() == DataError::Kind::Timeout)
-                outcome.error = std::make_exception_ptr(
+                error = std::make_exception_ptr(
                     DataError(QStringLiteral("The command was stopped after its time limit of %1 ms").arg(options.timeLimitMs),
                               e.sqlState(), e.nativeCode(), DataError::Kind::Timeout));
         } catch (...) {
         }
     }
-    return outcome;
+    return error;
 }
 
 } // namespace
@@ -99,14 +119,16 @@ bool CommandExecutor::Run(Query &query, const CommandOptions &options, WaitIndic
     (void)connection->backend(); // a closed connection fails here, on the calling thread
 
     for (int attempt = 0;; ++attempt) {
-        WorkerOutcome outcome = RunOnWorker(query, *connection, use, options, indicator);
-        if (!outcome.error) {
-            query.finishRun(outcome.hasResult);
+        bool hasResult = false;
+        const std::exception_ptr error =
+            RunOnWorker([&] { hasResult = query.runOnBackend(); }, *connection, use, options, indicator, {});
+        if (!error) {
+            query.finishRun(hasResult);
             connection->noteTransactionState(wasInTransaction, ClassifyStatement(query.sql()));
-            return outcome.hasResult;
+            return hasResult;
         }
         try {
-            std::rethrow_exception(outcome.error);
+            std::rethrow_exception(error);
         } catch (const DataError &e) {
             // A restored connection gets one more try, unless the loss took the user's uncommitted
             // work with it: then the command must not run on as if nothing had happened.
@@ -116,4 +138,32 @@ bool CommandExecutor::Run(Query &query, const CommandOptions &options, WaitIndic
                 Connection::throwLostChanges(e);
         }
     }
+}
+
+bool CommandExecutor::Fetch(ResultSet &rows, qsizetype maxRows, const CommandOptions &options,
+                            WaitIndicator *indicator, const std::function<void(qsizetype)> &progress)
+{
+    std::atomic<bool> stopped = false;
+    const auto fetch = [&] {
+        if (maxRows >= 0) {
+            rows.fetchMore(maxRows);
+            return;
+        }
+        rows.fetchAll([&](qsizetype count) {
+            if (progress)
+                progress(count);
+            return !stopped;
+        });
+    };
+    Connection *connection = rows.source() ? rows.source()->connection() : nullptr;
+    if (!connection) {
+        fetch(); // rows of no connection (or none left) come at once
+        return true;
+    }
+    Connection::Use use(*connection); // refused while anything else runs on it
+    const std::exception_ptr error =
+        RunOnWorker(fetch, *connection, use, options, indicator, [&stopped] { stopped = true; });
+    if (error)
+        std::rethrow_exception(error);
+    return !stopped;
 }

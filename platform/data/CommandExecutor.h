@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
 
 class Query;
+class ResultSet;
 
 // Shown while a long command runs; the data layer only calls it, the widgets layer draws it.
 class WaitIndicator
@@ -36,10 +39,21 @@ struct CommandOptions
 // sqlite3_interrupt, ODBC: SQLCancel) and the command fails with a DataError of kind Cancelled or
 // Timeout; the connection stays usable. Connection events (errors, loss and recovery) are reported
 // on the calling thread once the worker is done; a connection restored after a loss runs the
-// command once more. Nothing else may use the connection while the command runs.
+// command once more. Nothing else may use the connection while the command runs. When the
+// application is told to exit meanwhile (a termination signal), the statement is cancelled and
+// the command ends with its error.
 class CommandExecutor
 {
 public:
     // Opens or executes the query; true when a result set is open afterwards. Throws DataError.
     static bool Run(Query &query, const CommandOptions &options, WaitIndicator *indicator);
+
+    // Fetches more rows of an open result the same way: on a worker, with the indicator, Cancel,
+    // Esc and the time limit. maxRows < 0 fetches all, telling progress (on the worker) the rows
+    // so far after each block. Returns false when the user cancelled between blocks (the rows
+    // that came stay, the rest can still be fetched); a cancel that stops the driver mid-block
+    // throws DataError of kind Cancelled, as does any other error of the fetch. Rows without a
+    // connection, or a result fully fetched, are fetched on the calling thread.
+    static bool Fetch(ResultSet &rows, qsizetype maxRows, const CommandOptions &options, WaitIndicator *indicator,
+                      const std::function<void(qsizetype)> &progress = {});
 };

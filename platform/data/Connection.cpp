@@ -69,6 +69,16 @@ void Connection::Use::reclaim()
     m_lent = false;
 }
 
+void Connection::withUse(const std::function<void()> &operation)
+{
+    if (m_owner.load() == kLent && CurrentThread() != m_lender) {
+        operation(); // the worker the connection is lent to
+        return;
+    }
+    const Use use(*this);
+    operation();
+}
+
 bool Connection::isBusy() const
 {
     void *const owner = m_owner.load();

@@ -90,6 +90,9 @@ public:
     // are reported through the events and give false. While another thread or a worker uses the
     // connection nothing is sent and the answer is true.
     bool ping();
+    // Runs operation as the connection's user: under a Use of the calling thread, or directly on
+    // the worker that the connection is lent to. Throws DataError when it is busy elsewhere.
+    void withUse(const std::function<void()> &operation);
     // Whether a use by the calling thread would be refused right now.
     [[nodiscard]] bool isBusy() const;
 

@@ -2,6 +2,7 @@
 
 #include "platform/data/Connection.h"
 #include "platform/data/ConnectionBackend.h"
+#include "platform/data/ConnectionRowSource.h"
 #include "platform/data/DataError.h"
 #include "platform/data/ResultSet.h"
 #include "platform/data/StatementKind.h"
@@ -164,7 +165,7 @@ bool Query::runOnBackend()
     m_rowsAffected = statement->rowsAffected();
     if (hasResult) {
         m_pending = std::make_unique<ResultSet>(statement->fields());
-        m_pending->setSource(std::move(statement));
+        m_pending->setSource(std::make_unique<ConnectionRowSource>(*m_connection, std::move(statement)));
         m_pending->fetchMore(ResultSet::kBlockSize);
     }
     return hasResult;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class Connection;
 class ResultSet;
 
 // Where the rows of a result come from: an open cursor of a data source. fetch() appends up to
@@ -22,6 +23,8 @@ class RowSource
 public:
     virtual ~RowSource() = default;
     virtual qsizetype fetch(ResultSet &into, qsizetype maxRows) = 0;
+    // The connection the cursor is open on, when there is one: fetching uses it like a statement.
+    [[nodiscard]] virtual Connection *connection() const { return nullptr; }
 };
 
 // The rows of a query result in columnar, typed storage: integers and booleans as 64-bit values,
@@ -97,6 +100,8 @@ public:
     // The cursor the rows come from; the result set owns it and drops it when fetch() returns 0.
     void setSource(std::unique_ptr<RowSource> source);
     [[nodiscard]] bool allFetched() const { return !m_source; }
+    // The cursor, or null once all rows came.
+    [[nodiscard]] RowSource *source() const { return m_source.get(); }
     // Fetches up to maxRows more rows; returns how many came. Throws DataError.
     qsizetype fetchMore(qsizetype maxRows);
     // Fetches the rest in blocks; progress (rows so far) may return false to stop early, leaving

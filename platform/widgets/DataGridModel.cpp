@@ -9,6 +9,22 @@
 #include <algorithm>
 #include <numeric>
 
+namespace {
+// Marks a fetch for its duration, whichever way it ends.
+struct FetchingFlag
+{
+    explicit FetchingFlag(bool &flag)
+        : flag(flag)
+    {
+        flag = true;
+    }
+    ~FetchingFlag() { flag = false; }
+    FetchingFlag(const FetchingFlag &) = delete;
+    FetchingFlag &operator=(const FetchingFlag &) = delete;
+    bool &flag;
+};
+} // namespace
+
 // A group row, or the root. Its data rows are positions [first, last) of the grid's order; its
 // children are further group rows unless it is on the last grouping level (or it is the root of
 // an ungrouped grid), where its children are those data rows.
@@ -159,6 +175,7 @@ bool DataGridModel::ensureAllRows(const QString &reason)
     };
     bool complete = true;
     try {
+        const FetchingFlag fetching(m_fetching);
         if (m_loader)
             complete = m_loader(reason);
         else
@@ -525,7 +542,7 @@ QString DataGridModel::groupText(const Node &node) const
 QVariant DataGridModel::data(const QModelIndex &index, int role) const
 {
     const Node *parentNode = container(index);
-    if (!parentNode || !m_rows)
+    if (!parentNode || !m_rows || m_fetching)
         return {};
     if (!parentNode->leaves) {
         const Node *node = groupNode(index);
@@ -600,7 +617,7 @@ Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
 
 bool DataGridModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_identity && hasMoreRows() && !m_fetchError && !m_loading;
+    return !parent.isValid() && m_identity && hasMoreRows() && !m_fetchError && !m_loading && !m_fetching;
 }
 
 void DataGridModel::fetchMore(const QModelIndex &parent)
@@ -608,7 +625,11 @@ void DataGridModel::fetchMore(const QModelIndex &parent)
     if (!canFetchMore(parent) || (m_fetchGate && !m_fetchGate(m_loadedRows)))
         return;
     try {
-        m_rows->fetchMore(kFetchBlock);
+        const FetchingFlag fetching(m_fetching);
+        if (m_blockFetcher)
+            m_blockFetcher(*m_rows, kFetchBlock);
+        else
+            m_rows->fetchMore(kFetchBlock);
     } catch (const DataError &e) {
         m_fetchError = e;
         Log().exception(e);

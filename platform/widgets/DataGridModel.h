@@ -69,6 +69,13 @@ public:
     // the end of what it has. Without a gate every fetchMore fetches a block.
     using FetchGate = std::function<bool(qsizetype loadedRows)>;
     void setFetchGate(FetchGate gate) { m_fetchGate = std::move(gate); }
+    // Fetches a block of the moving window (a view runs it on a worker while the window waits);
+    // without one the block is fetched here. Throws what ResultSet::fetchMore throws.
+    using BlockFetcher = std::function<void(ResultSet &rows, qsizetype maxRows)>;
+    void setBlockFetcher(BlockFetcher fetcher) { m_blockFetcher = std::move(fetcher); }
+    // While rows are being fetched (possibly on another thread) the model does not touch the
+    // result set: cells read as nothing and no further fetch starts.
+    [[nodiscard]] bool isFetching() const { return m_fetching; }
 
     // Each of these rearranges the rows; they return false (and change nothing) when the rows they
     // need could not all be loaded because the user cancelled.
@@ -166,6 +173,7 @@ private:
     QList<GridSummaryItem> m_groupSummaries;
     RowLoader m_loader;
     FetchGate m_fetchGate;
+    BlockFetcher m_blockFetcher;
 
     std::unique_ptr<Node> m_root;
     bool m_identity = true;          // no filter, sort or groups: row i is result row i
@@ -173,4 +181,5 @@ private:
     qsizetype m_loadedRows = 0;      // result rows the model has announced
     std::optional<DataError> m_fetchError; // what stopped fetching from m_rows
     bool m_loading = false;
+    bool m_fetching = false;
 };

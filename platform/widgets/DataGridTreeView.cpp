@@ -655,6 +655,12 @@ void DataGridTreeView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier) && model() &&
+        model()->canFetchMore(rootIndex())) {
+        event->accept();
+        Q_EMIT lastRecordRequested();
+        return;
+    }
     const QModelIndex current = currentIndex();
     if (canExpand(current)) {
         switch (event->key()) {

@@ -71,6 +71,9 @@ Q_SIGNALS:
     void currentRowChanged();
     void expanded(const QModelIndex &index);
     void collapsed(const QModelIndex &index);
+    // Ctrl+End while the result has rows still to fetch: the last record is wanted, not the last
+    // row fetched so far.
+    void lastRecordRequested();
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;

@@ -1,5 +1,6 @@
 #include "platform/widgets/DataGridView.h"
 
+#include "platform/data/CommandExecutor.h"
 #include "platform/data/DataError.h"
 #include "platform/data/ResultSet.h"
 #include "platform/log/Logger.h"
@@ -15,6 +16,7 @@
 #include "platform/widgets/GroupByBox.h"
 #include "platform/widgets/InputBlocker.h"
 #include "platform/widgets/OverrideCursor.h"
+#include "platform/widgets/WaitDialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,6 +26,13 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <atomic>
+
+namespace {
+// When the wait dialog comes up during a fetch, as for a command.
+constexpr int kWaitDialogDelayMs = 5000;
+} // namespace
 
 DataGridView::DataGridView(QWidget *parent)
     : QWidget(parent)
@@ -37,6 +46,7 @@ DataGridView::DataGridView(QWidget *parent)
     , m_navigator(new GridNavigator(this))
     , m_footerTimer(new QTimer(this))
     , m_cellDelegate(new GridCellDelegate(this))
+    , m_waitDialog(new WaitDialog(this))
 {
     m_tree->setObjectName(QStringLiteral("GridRows"));
     m_groupByBox->setObjectName(QStringLiteral("GroupByBox"));
@@ -62,6 +72,9 @@ DataGridView::DataGridView(QWidget *parent)
     m_filterBox->hide();
 
     m_model->setRowLoader([this](const QString &reason) { return runRowLoader(reason); });
+    m_model->setBlockFetcher([this](ResultSet &rows, qsizetype maxRows) {
+        (void)fetchOnWorker(rows, maxRows, QStringLiteral("to scroll"));
+    });
     // The moving window: rows are fetched while those loaded end less than two screens below the
     // top row shown, and never while the grid is being rebuilt.
     m_model->setFetchGate([this](qsizetype loadedRows) {
@@ -137,10 +150,12 @@ DataGridView::DataGridView(QWidget *parent)
     connect(m_navigator, &GridNavigator::firstRequested, this, [this] { m_tree->moveCurrent(DataGridTreeView::Step::First); });
     connect(m_navigator, &GridNavigator::priorRequested, this, [this] { m_tree->moveCurrent(DataGridTreeView::Step::Prior); });
     connect(m_navigator, &GridNavigator::nextRequested, this, [this] { m_tree->moveCurrent(DataGridTreeView::Step::Next); });
-    connect(m_navigator, &GridNavigator::lastRequested, this, [this] {
+    const auto goToLastRecord = [this] {
         arrange([this] { return m_model->loadAllRows(QStringLiteral("to go to the last record")); });
         m_tree->moveCurrent(DataGridTreeView::Step::Last);
-    });
+    };
+    connect(m_navigator, &GridNavigator::lastRequested, this, goToLastRecord);
+    connect(m_tree, &DataGridTreeView::lastRecordRequested, this, goToLastRecord);
 
     m_footerTimer->setSingleShot(true);
     m_footerTimer->setInterval(0);
@@ -152,6 +167,7 @@ DataGridView::~DataGridView()
 {
     m_model->setRowLoader({});
     m_model->setFetchGate({});
+    m_model->setBlockFetcher({});
 }
 
 void DataGridView::beginUpdate()
@@ -371,6 +387,10 @@ void DataGridView::scheduleFooter()
 void DataGridView::updateFooter()
 {
     m_footerTimer->stop();
+    if (m_model->isFetching()) {
+        m_footerTimer->start(); // the rows are not to be read until the fetch is over
+        return;
+    }
     m_footerTexts.clear();
     const ResultSet *rows = m_model->resultSet();
     if (rows && m_footer->isVisible() && !m_footerSummaries.isEmpty() && m_model->hasMoreRows())
@@ -722,18 +742,56 @@ bool DataGridView::runRowLoader(const QString &reason)
     if (m_loading)
         return false;
     m_loading = true;
+    struct Done
+    {
+        bool &loading;
+        ~Done() { loading = false; }
+    } done{m_loading};
+    const bool complete = rows->source()->connection() ? fetchOnWorker(*rows, -1, reason) : loadRowsHere(*rows, reason);
+    if (!complete)
+        Log().message(QStringLiteral("Loading cancelled after %1 rows").arg(QLocale().toString(static_cast<qlonglong>(rows->rowCount()))));
+    return complete;
+}
+
+bool DataGridView::fetchOnWorker(ResultSet &rows, qsizetype maxRows, const QString &reason)
+{
+    // The fetch appends to the result set on the worker: nothing here reads it until it is over.
+    const bool repaint = m_tree->updatesEnabled();
+    m_tree->setUpdatesEnabled(false);
+    const OverrideCursor cursor(Qt::WaitCursor);
+    std::atomic<qsizetype> fetched = rows.rowCount();
+    QTimer progress;
+    const QLocale locale;
+    connect(&progress, &QTimer::timeout, this, [&] {
+        const qsizetype count = fetched;
+        m_navigator->setNotice(QStringLiteral("Loading all rows %1... %2 (Esc cancels)")
+                                   .arg(reason, locale.toString(static_cast<qlonglong>(count))));
+        Q_EMIT loadProgress(count);
+    });
+    if (maxRows < 0)
+        progress.start(100);
+    struct Restore
+    {
+        DataGridTreeView *tree;
+        bool repaint;
+        ~Restore() { tree->setUpdatesEnabled(repaint); }
+    } restore{m_tree, repaint};
+    const bool complete = CommandExecutor::Fetch(rows, maxRows, CommandOptions{kWaitDialogDelayMs, 0}, m_waitDialog,
+                                                 [&fetched](qsizetype count) { fetched = count; });
+    if (maxRows < 0)
+        Q_EMIT loadProgress(rows.rowCount());
+    return complete;
+}
+
+bool DataGridView::loadRowsHere(ResultSet &rows, const QString &reason)
+{
     const OverrideCursor cursor(Qt::WaitCursor);
     const InputBlocker blocker;
     QElapsedTimer clock;
     clock.start();
     qint64 shownAt = 0;
     const QLocale locale;
-    struct Done
-    {
-        bool &loading;
-        ~Done() { loading = false; }
-    } done{m_loading};
-    rows->fetchAll([&](qsizetype count) {
+    rows.fetchAll([&](qsizetype count) {
         // Now and then the window repaints and Esc gets its chance.
         if (clock.elapsed() - shownAt >= 100) {
             shownAt = clock.elapsed();
@@ -744,11 +802,7 @@ bool DataGridView::runRowLoader(const QString &reason)
         }
         return !blocker.cancelled();
     });
-    Q_EMIT loadProgress(rows->rowCount());
-    if (blocker.cancelled()) {
-        const QString text = QStringLiteral("Loading cancelled after %1 rows").arg(locale.toString(static_cast<qlonglong>(rows->rowCount())));
-        Log().message(text);
-    }
+    Q_EMIT loadProgress(rows.rowCount());
     return !blocker.cancelled();
 }
 

@@ -15,6 +15,7 @@ class GridHeaderView;
 class GridNavigator;
 class GroupByBox;
 class QMenu;
+class WaitDialog;
 class QTimer;
 class ResultSet;
 
@@ -149,6 +150,12 @@ private:
     void updateGroupRowsDecoration();
     bool arrange(const std::function<bool()> &change);
     bool runRowLoader(const QString &reason);
+    // The rest of a result without a connection, here, with Esc polled between blocks.
+    bool loadRowsHere(ResultSet &rows, const QString &reason);
+    // Rows of a result on a connection, fetched on a worker while the window waits (wait dialog
+    // after a while, Esc and Cancel stop); the grid's rows are not painted meanwhile. maxRows < 0:
+    // all of them. Returns false when the user stopped it.
+    bool fetchOnWorker(ResultSet &rows, qsizetype maxRows, const QString &reason);
     [[nodiscard]] QString captionOf(int column) const;
 
     DataGridModel *m_model;
@@ -161,6 +168,7 @@ private:
     GridNavigator *m_navigator;
     QTimer *m_footerTimer;
     GridCellDelegate *m_cellDelegate;
+    WaitDialog *m_waitDialog;
 
     QList<GridColumn> m_columns;
     QList<GridSummaryItem> m_footerSummaries;

@@ -313,6 +313,47 @@ TEST_F(GridView, esc_during_a_long_load_cancels_it_and_the_sort_does_not_happen)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// Ctrl+End in grid mode goes to the last record of the result, not the last row fetched so far.
+TEST_F(GridView, ctrl_end_fetches_the_rest_and_goes_to_the_last_record)
+{
+    ResultSet &rows = Open(QStringLiteral(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 5000) SELECT x FROM c"));
+    Show(rows);
+    ASSERT_FALSE(rows.allFetched());
+    m_view.tree()->setFocus();
+    QTest::keyClick(m_view.tree(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(rows.allFetched());
+    EXPECT_EQ(m_view.tree()->currentIndex().data().toString(), "5000");
+    EXPECT_EQ(m_view.navigator()->infoText(), "Record 5,000 of 5,000");
+}
+
+// Rows that come slowly once the first block is there: fetching them runs on a worker, so the
+// window's event loop goes on meanwhile (a timer fires while the fetch runs) and Esc stops it.
+// The grid keeps the rows that came, readable, and the busy cursor goes.
+TEST_F(GridView, a_slow_fetch_leaves_the_window_running_and_esc_stops_it)
+{
+    ResultSet &rows = Open(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                                          "SELECT x FROM c WHERE x <= 300 OR x % 5000000 = 0 LIMIT 315"));
+    Show(rows);
+    ASSERT_FALSE(rows.allFetched());
+    QSignalSpy failed(&m_view, &DataGridView::fetchFailed);
+    bool tickedWhileFetching = false;
+    QTimer::singleShot(300, &m_view, [&] {
+        tickedWhileFetching = m_view.model()->isFetching();
+        QTest::keyClick(m_view.tree(), Qt::Key_Escape);
+    });
+    m_view.tree()->setFocus();
+    QTest::keyClick(m_view.tree(), Qt::Key_End, Qt::ControlModifier);
+
+    EXPECT_TRUE(tickedWhileFetching);
+    EXPECT_LT(rows.rowCount(), 315);
+    EXPECT_EQ(m_view.model()->rowCount(), rows.rowCount());
+    EXPECT_EQ(m_view.model()->index(0, 0).data().toString(), "1");
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), "The statement was cancelled");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(GridView, a_fetch_failure_while_loading_reports_once_and_keeps_the_rows_that_came)
 {
     ResultSet rows({Field{QStringLiteral("v"), {}, true, FieldType::Integer, 0}});
