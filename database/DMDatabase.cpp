@@ -136,6 +136,16 @@ TDMDatabase::TDMDatabase(QObject *parent)
 TDMDatabase::~TDMDatabase()
 {
     TimerConnectionPing->stop();
+    // Ending without the user's answer (a termination signal): what was not committed is rolled
+    // back, and the log says so.
+    if (FDConnection1.inTransaction()) {
+        try {
+            FDConnection1.rollback();
+            Log().message(QStringLiteral("Shutting down: the uncommitted changes were rolled back"));
+        } catch (const Exception &e) {
+            Log().exception(QStringLiteral("Shutting down: rolling back the uncommitted changes failed"), e);
+        }
+    }
     FDConnection1.close();
     FDConnection1.setEvents(nullptr);
     if (DMDatabase == this)

@@ -4,9 +4,11 @@
 #include <QKeyEvent>
 #include <QWindow>
 
-InputBlocker::InputBlocker(QWidget *allowed, std::function<void()> onEscape)
+InputBlocker::InputBlocker(QWidget *allowed, std::function<void()> onEscape,
+                           std::function<void(QWidget *window)> onClose)
     : m_allowed(allowed)
     , m_onEscape(std::move(onEscape))
+    , m_onClose(std::move(onClose))
 {
     qApp->installEventFilter(this);
 }
@@ -18,12 +20,20 @@ InputBlocker::~InputBlocker()
 
 bool InputBlocker::isAllowed(QObject *watched) const
 {
-    if (!m_allowed || !m_allowed->isVisible())
+    if (!m_allowed)
         return false;
-    if (auto *widget = qobject_cast<QWidget *>(watched))
-        return widget->window() == m_allowed->window();
-    if (auto *window = qobject_cast<QWindow *>(watched))
-        return window == m_allowed->window()->windowHandle();
+    if (auto *widget = qobject_cast<QWidget *>(watched)) {
+        // A window opened by the allowed one (a question it asks) takes input too.
+        for (QWidget *window = widget->window(); window; window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+            if (window == m_allowed->window())
+                return window != widget->window() || m_allowed->isVisible();
+        return false;
+    }
+    if (auto *window = qobject_cast<QWindow *>(watched)) {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window)
+                return isAllowed(top);
+    }
     return false;
 }
 
@@ -51,6 +61,20 @@ bool InputBlocker::eventFilter(QObject *watched, QEvent *event)
                 m_onEscape();
         }
         return true;
+    case QEvent::Close: {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !widget->isWindow() || isAllowed(widget))
+            return false;
+        // The close box (the window system's request): the user is asked; a close by the
+        // program waits for the work as everything else does.
+        if (event->spontaneous() && m_onClose && !m_closing) {
+            m_closing = true;
+            m_onClose(widget);
+            m_closing = false;
+        }
+        event->ignore();
+        return true;
+    }
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
@@ -61,7 +85,6 @@ bool InputBlocker::eventFilter(QObject *watched, QEvent *event)
     case QEvent::ContextMenu:
     case QEvent::DragEnter:
     case QEvent::Drop:
-    case QEvent::Close:
         return true;
     default:
         return false;

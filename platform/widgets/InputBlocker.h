@@ -7,13 +7,15 @@
 #include <functional>
 
 // While it lives, user input is dropped (not kept for later) everywhere but in the allowed window
-// (a wait dialog), and Esc is recorded and reported: a long load, export or statement keeps the
-// window repainting without letting the user start something else meanwhile, and a key pressed
-// meanwhile does not act once the work is done.
+// (a wait dialog) and the windows it opens, and Esc is recorded and reported: a long load, export
+// or statement keeps the window repainting without letting the user start something else
+// meanwhile, and a key pressed meanwhile does not act once the work is done. A window's close box
+// is reported to onClose (the window stays open); without it the close is dropped as well.
 class InputBlocker : public QObject
 {
 public:
-    explicit InputBlocker(QWidget *allowed = nullptr, std::function<void()> onEscape = {});
+    explicit InputBlocker(QWidget *allowed = nullptr, std::function<void()> onEscape = {},
+                          std::function<void(QWidget *window)> onClose = {});
     ~InputBlocker() override;
     InputBlocker(const InputBlocker &) = delete;
     InputBlocker &operator=(const InputBlocker &) = delete;
@@ -29,5 +31,7 @@ private:
 
     QPointer<QWidget> m_allowed;
     std::function<void()> m_onEscape;
+    std::function<void(QWidget *window)> m_onClose;
     bool m_cancelled = false;
+    bool m_closing = false; // onClose runs (it may ask a question)
 };

@@ -1,7 +1,12 @@
 #include "platform/widgets/WaitDialog.h"
 
+#include "platform/log/Logger.h"
+
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 WaitDialog::WaitDialog(QWidget *parent)
@@ -41,11 +46,27 @@ void WaitDialog::reject()
 
 bool WaitDialog::begin(const std::function<void()> &cancel)
 {
-    m_blocker = std::make_unique<InputBlocker>(this, cancel);
+    m_closeAfter = nullptr;
+    m_blocker = std::make_unique<InputBlocker>(this, cancel, [this, cancel](QWidget *window) {
+        const auto answer = QMessageBox::question(
+            this, QApplication::applicationDisplayName(),
+            QStringLiteral("A statement is still running.\n\nDo you want to cancel it and close the window?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes || !m_blocker)
+            return;
+        Log().message(QStringLiteral("Closing the window: the running statement is cancelled"));
+        m_closeAfter = window;
+        m_cancel->setEnabled(false);
+        cancel();
+    });
     return true;
 }
 
 void WaitDialog::end()
 {
     m_blocker.reset();
+    // After the command's caller has dealt with its end: the close runs the window's own steps.
+    if (QWidget *window = m_closeAfter.data())
+        QTimer::singleShot(0, window, &QWidget::close);
+    m_closeAfter = nullptr;
 }

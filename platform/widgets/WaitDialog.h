@@ -5,13 +5,16 @@
 #include "platform/widgets/InputBlocker.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 
 class QPushButton;
 
 // The modal "Working..." dialog shown while a long command runs, with its Cancel. While any
-// command runs the user's input elsewhere is dropped, and Esc cancels.
+// command runs the user's input elsewhere is dropped, and Esc cancels. Closing a window meanwhile
+// asks whether to cancel the command and close: on Yes the command is cancelled and the window
+// is closed (its own close steps included) once the command is over.
 class WaitDialog final : public QDialog, public WaitIndicator
 {
     Q_OBJECT
@@ -32,4 +35,5 @@ private:
     QPushButton *m_cancel = nullptr;
     std::function<void()> m_onCancel;
     std::unique_ptr<InputBlocker> m_blocker; // from begin() to end()
+    QPointer<QWidget> m_closeAfter;          // the window to close once the command is over
 };

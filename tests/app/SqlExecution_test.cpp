@@ -233,6 +233,40 @@ TEST_F(Execute, input_given_while_a_statement_runs_is_dropped_not_run_afterwards
     EXPECT_EQ(Grid()->model()->data(Grid()->model()->index(0, 0)).toInt(), 1);
 }
 
+// The close box while a statement runs is not dropped: the user is asked, and Yes cancels the
+// statement and closes the window once it has ended (with the window's own question about the
+// uncommitted change, answered No: rolled back).
+TEST_F(Execute, the_close_box_during_a_statement_offers_to_cancel_it_and_close)
+{
+    Run("INSERT INTO t VALUES (0, 'pending')");
+    m_window->MemoSQL->setPlainText("SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                                    "FROM c WHERE x < 200000000) SELECT x FROM c)");
+    QTimer::singleShot(300, m_window.get(), [this] { QueuedInput::closeBox(m_window.get()); });
+    const ModalAnswerer answers({QMessageBox::Yes, QMessageBox::No});
+    m_window->SQLExecute->trigger();
+    EXPECT_TRUE(WaitFor([this] { return !m_window->isVisible(); }));
+    ASSERT_EQ(answers.texts().size(), 2) << answers.texts().join(" | ").toStdString();
+    EXPECT_TRUE(answers.texts().at(0).contains("A statement is still running.")) << answers.texts().at(0).toStdString();
+    EXPECT_TRUE(answers.texts().at(1).contains("changes that are not committed")) << answers.texts().at(1).toStdString();
+    EXPECT_TRUE(Messages().join(" ").contains("cancelled")) << Messages().join(" | ").toStdString();
+    EXPECT_FALSE(DMDatabase->FDConnection1.inTransaction());
+}
+
+// Answered No, the statement goes on to its end and the window stays.
+TEST_F(Execute, the_close_box_during_a_statement_answered_no_changes_nothing)
+{
+    m_window->MemoSQL->setPlainText("SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                                    "FROM c WHERE x < 2000000) SELECT x FROM c)");
+    QTimer::singleShot(100, m_window.get(), [this] { QueuedInput::closeBox(m_window.get()); });
+    const ModalAnswerer answers({QMessageBox::No});
+    m_window->SQLExecute->trigger();
+    QTest::qWait(100);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(answers.texts().size(), 1);
+    ASSERT_EQ(Grid()->model()->rowCount(), 1);
+    EXPECT_EQ(Grid()->model()->data(Grid()->model()->index(0, 0)).toInt(), 2000000);
+}
+
 TEST_F(Execute, a_closed_results_panel_is_shown_again)
 {
     m_window->DockPanelResults->close();

@@ -13,3 +13,9 @@ void QueuedInput::keyClick(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers m
         QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window, type, key,
                                                                                              modifiers);
 }
+
+void QueuedInput::closeBox(QWidget *widget)
+{
+    if (QWindow *window = widget->window()->windowHandle())
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window);
+}

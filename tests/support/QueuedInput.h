@@ -11,5 +11,7 @@ namespace QueuedInput {
 
 // Queues a press and a release of the key for the widget's window.
 void keyClick(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Queues a click on the close box of the widget's window.
+void closeBox(QWidget *widget);
 
 } // namespace QueuedInput

@@ -1,0 +1,110 @@
+#include "Setting/FDConnectionSettings.h"
+#include "Setting/VlDBSettings.h"
+#include "app/ISql.h"
+#include "app/MenuImages.h"
+#include "database/DMDatabase.h"
+#include "platform/TerminationSignals.h"
+#include "platform/widgets/Application.h"
+#include "system/DMSystem.h"
+#include "tests/support/PostgresServer.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+
+// SIGTERM while a statement runs: the statement is cancelled, the program shuts down the normal
+// way, and the uncommitted change is rolled back with a line in the log. A signal tells every
+// event loop of the process to end for good, so the program's part runs in a process of its own:
+// this test binary started again for the disabled test below.
+namespace {
+
+constexpr char kRunning[] = "quillon-test: the statement runs";
+
+class TerminationChild : public IsolatedTest
+{
+};
+
+// The program's part: connects the main window to the PostgreSQL server, leaves a change
+// uncommitted, runs a statement of ten minutes and, once the signal has ended it, shuts down as
+// main() does after its event loop.
+TEST_F(TerminationChild, DISABLED_a_long_statement_until_a_termination_signal)
+{
+    const PostgresServer server = PostgresServer::shared();
+    ASSERT_TRUE(server.available());
+    TVlFDConnectionSettings *s = FDConnectionSettings();
+    s->DriverID = QStringLiteral("ODBC");
+    s->ODBCDriver = PostgresServer::odbcDriverName();
+    s->Server = server.folder();
+    s->ODBCAdvanced = QStringLiteral("Port=%1;Database=%2").arg(server.port()).arg(server.database());
+    s->User_Name = server.user();
+    s->Password = server.password();
+    DBSettings()->ConnectOnStartup = false;
+    DBSettings()->PromptOnDisconnect = false;
+    const LogCapture log;
+    auto images = std::make_unique<TMenuImages>();
+    auto window = std::make_unique<TISql>();
+    TerminationSignals signals;
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    DMDatabase->ActionDatabaseConnectExecute();
+    ASSERT_TRUE(DMDatabase->IsConnected());
+    const auto run = [&window](const QString &sql) {
+        window->MemoSQL->setPlainText(sql);
+        window->SQLExecute->trigger();
+    };
+    run(QStringLiteral("CREATE TEMPORARY TABLE pending (n integer)"));
+    ASSERT_TRUE(DMDatabase->FDConnection1.inTransaction());
+
+    QTimer::singleShot(300, [] {
+        std::puts(kRunning);
+        std::fflush(stdout);
+    });
+    run(QStringLiteral("SELECT pg_sleep(600)"));
+
+    // What main() does once its event loop has ended.
+    Application::SetTerminating(true);
+    window.reset();
+    releaseSingletons();
+    FreeSystemModule();
+    images.reset();
+    Application::SetTerminating(false);
+    EXPECT_TRUE(log.contains("The application is quitting: the running statement is cancelled")) << log.all().toStdString();
+    EXPECT_TRUE(log.contains("Shutting down: the uncommitted changes were rolled back")) << log.all().toStdString();
+}
+
+TEST(TerminationSignal, sigterm_during_a_long_statement_cancels_it_and_shuts_down_normally)
+{
+    if (!PostgresServer::shared().available())
+        GTEST_SKIP() << PostgresServer::skipReason().toStdString();
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=TerminationChild.DISABLED_a_long_statement_until_a_termination_signal"),
+                   QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray output;
+    while (!output.contains(kRunning) && program.state() == QProcess::Running && program.waitForReadyRead(60000))
+        output += program.readAll();
+    ASSERT_TRUE(output.contains(kRunning)) << output.toStdString();
+    QTest::qWait(200);
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    // Far less than the statement's ten minutes; a program that does not end is killed.
+    const bool ended = program.waitForFinished(60000);
+    if (!ended)
+        program.kill();
+    output += program.readAll();
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+}
+
+} // namespace
