@@ -69,6 +69,9 @@ std::string RemoteLink::call(const std::string &message)
 {
     if (m_dead)
         throw StandinError::connectionLost();
+    const std::unique_lock lock(m_callMutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        throw StandinError("HY010", -1, "Function sequence error: another request is running on this connection");
     std::string bytes;
     try {
         EngineProtocol::sendFrame(m_socket, message);

@@ -8,7 +8,9 @@
 namespace standin {
 
 // A connection to a database served by a running engine, over the engine's socket (see
-// EngineProtocol). When the engine goes away the link is dead: every call throws 08S01.
+// EngineProtocol). When the engine goes away the link is dead: every call throws 08S01. One call
+// at a time: a call from another thread while one waits for its reply is refused with HY010 (it
+// would mix its frames with the running call's), and cancel() goes over a socket of its own.
 class RemoteLink final : public DatabaseLink
 {
 public:
@@ -53,6 +55,7 @@ private:
     int m_socket = -1;
     std::atomic<bool> m_dead = false;
     std::int64_t m_cancelToken = 0;
+    std::mutex m_callMutex; // held from a request's sending to its reply
     Facts m_facts;
 };
 

@@ -138,4 +138,41 @@ TEST_F(StandinEngineTest, a_cancel_reaches_a_statement_running_in_the_engine)
     EXPECT_EQ(odbc.scalar("SELECT 2"), "2");
 }
 
+// A second request on a network connection while the first waits for its reply (a keep-alive
+// from another thread) is refused, not sent: its frames would mix with the running call's and
+// the link would break ("malformed message"). The running statement still ends as usual and the
+// connection stays usable.
+TEST_F(StandinEngineTest, a_request_from_another_thread_during_a_running_call_is_refused_and_the_link_survives)
+{
+    const std::string file = (home() + "/served.db").toStdString();
+    standin::DatabaseCreator::create(file, "dba", "sql");
+    start("dbeng12", {"-n", "srv", QString::fromStdString(file)}, "srv");
+    StandinOdbc odbc;
+    ASSERT_TRUE(odbc.connect("DriverName=SQL Anywhere 12;UID=dba;PWD=sql;ENG=srv;LINKS=tcpip"));
+    std::string pingState;
+    std::thread pinger([&odbc, &pingState] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        SQLHSTMT ping = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, odbc.dbc(), &ping);
+        SQLCHAR sql[] = "SELECT 1";
+        if (SQL_SUCCEEDED(SQLExecDirect(ping, sql, SQL_NTS))) {
+            pingState = "00000";
+        } else {
+            SQLCHAR state[6] = {};
+            SQLINTEGER native = 0;
+            SQLSMALLINT length = 0;
+            SQLGetDiagRec(SQL_HANDLE_STMT, ping, 1, state, &native, nullptr, 0, &length);
+            pingState = reinterpret_cast<const char *>(state);
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, ping);
+        SQLCancel(odbc.stmt());
+    });
+    EXPECT_EQ(
+        odbc.scalar("WITH RECURSIVE c(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM c) SELECT count(*) FROM c"),
+        "<error HY008>");
+    pinger.join();
+    EXPECT_EQ(pingState, "HY010");
+    EXPECT_EQ(odbc.scalar("SELECT 2"), "2");
+}
+
 } // namespace
