@@ -1,5 +1,7 @@
 #include "database/maintenance/SysTabRegistry.h"
+#include "platform/data/CommandExecutor.h"
 #include "platform/data/DataError.h"
+#include "platform/data/Query.h"
 #include "tests/database/StandinFixture.h"
 
 #include <QAction>
@@ -59,6 +61,40 @@ TEST_F(StandinNetworkServerTest, a_host_name_connects_through_tcpip_and_arms_the
     EXPECT_TRUE(m_module->IsConnected());
     EXPECT_TRUE(m_questions.isEmpty());
     EXPECT_EQ(AlertTexts().size(), 1);
+}
+
+// Cancels the command some time after it shows.
+class LateCancel : public WaitIndicator
+{
+public:
+    void show(const std::function<void()> &cancel) override { QTimer::singleShot(700, cancel); }
+    void hide() override {}
+};
+
+// The keep-alive ticks while a long statement runs on the worker: each tick is skipped (the
+// connection is the worker's), Cancel still reaches the statement, and the link is fine after.
+TEST_F(StandinNetworkServerTest, keep_alive_ticks_during_a_long_statement_are_skipped_and_cancel_still_works)
+{
+    StartServer();
+    Connect();
+    ASSERT_TRUE(m_module->TimerConnectionPing->isActive());
+    LogCapture log;
+    Query query(&m_module->FDConnection1);
+    query.setSql(QStringLiteral("WITH RECURSIVE c(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM c) SELECT count(*) FROM c"));
+    LateCancel indicator;
+    try {
+        CommandExecutor::Run(query, CommandOptions{0, 0}, &indicator);
+        ADD_FAILURE() << "the statement ran to its end";
+    } catch (const DataError &e) {
+        EXPECT_EQ(e.kind(), DataError::Kind::Cancelled) << e.message().toStdString();
+    }
+    EXPECT_GE(log.lines().filter("Ping skipped: the connection is busy").size(), 3) << log.all().toStdString();
+    EXPECT_TRUE(m_module->IsConnected());
+    EXPECT_TRUE(m_questions.isEmpty());
+    EXPECT_FALSE(AlertTexts().contains("Ping() failed")) << AlertTexts().join(" | ").toStdString();
+    EXPECT_EQ(SelectNumber(5), 5);
+    QTest::qWait(250); // and the keep-alive pings again
+    EXPECT_TRUE(m_module->IsConnected());
 }
 
 TEST_F(StandinNetworkServerTest, a_personal_engine_without_host_is_not_kept_alive)
