@@ -1,6 +1,7 @@
 #include "platform/widgets/DataGridView.h"
 
 #include "platform/data/CommandExecutor.h"
+#include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/ResultSet.h"
 #include "platform/log/Logger.h"
@@ -755,6 +756,11 @@ bool DataGridView::runRowLoader(const QString &reason)
 
 bool DataGridView::fetchOnWorker(ResultSet &rows, qsizetype maxRows, const QString &reason)
 {
+    // Another command has the connection (the view asked for rows while it waits): not now; the
+    // view asks again as it scrolls.
+    const Connection *connection = rows.source() ? rows.source()->connection() : nullptr;
+    if (connection && connection->isBusy())
+        return false;
     // The fetch appends to the result set on the worker: nothing here reads it until it is over.
     const bool repaint = m_tree->updatesEnabled();
     m_tree->setUpdatesEnabled(false);
