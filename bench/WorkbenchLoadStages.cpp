@@ -28,7 +28,111 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
+
+namespace {
+
+// ODBC handles freed on every path.
+class OdbcHandle
+{
+public:
+    OdbcHandle(SQLSMALLINT type, SQLHANDLE parent)
+        : m_type(type)
+    {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &m_handle)))
+            throw std::runtime_error("SQLAllocHandle failed");
+    }
+    ~OdbcHandle()
+    {
+        if (m_type == SQL_HANDLE_DBC)
+            SQLDisconnect(m_handle);
+        SQLFreeHandle(m_type, m_handle);
+    }
+    OdbcHandle(const OdbcHandle &) = delete;
+    OdbcHandle &operator=(const OdbcHandle &) = delete;
+
+    [[nodiscard]] SQLHANDLE get() const { return m_handle; }
+
+    // Throws the first diagnostic record when result is not a success.
+    void check(SQLRETURN result, const char *what) const
+    {
+        if (SQL_SUCCEEDED(result))
+            return;
+        SQLCHAR state[6] = {};
+        SQLCHAR message[1024] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        SQLGetDiagRec(m_type, m_handle, 1, state, &native, message, sizeof message, &length);
+        throw std::runtime_error(std::string(what) + ": [" + reinterpret_cast<const char *>(state) + "] " +
+                                 reinterpret_cast<const char *>(message));
+    }
+
+private:
+    SQLSMALLINT m_type;
+    SQLHANDLE m_handle = SQL_NULL_HANDLE;
+};
+
+// An ODBC environment and one connection, made with a connection string. Throws std::runtime_error.
+class OdbcConnection
+{
+public:
+    explicit OdbcConnection(const QString &connectionString)
+    {
+        m_environment.check(SQLSetEnvAttr(m_environment.get(), SQL_ATTR_ODBC_VERSION,
+                                          reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+                            "SQLSetEnvAttr");
+        m_connection = std::make_unique<OdbcHandle>(SQL_HANDLE_DBC, m_environment.get());
+        QByteArray text = connectionString.toUtf8();
+        m_connection->check(SQLDriverConnect(m_connection->get(), nullptr,
+                                             reinterpret_cast<SQLCHAR *>(text.data()), SQL_NTS, nullptr, 0,
+                                             nullptr, SQL_DRIVER_NOPROMPT),
+                            "SQLDriverConnect");
+    }
+
+    [[nodiscard]] SQLHANDLE get() const { return m_connection->get(); }
+
+    // Runs a statement that returns no rows (in autocommit mode, the ODBC default).
+    void exec(const char *sql) const
+    {
+        const OdbcHandle statement(SQL_HANDLE_STMT, get());
+        const SQLRETURN result =
+            SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql)), SQL_NTS);
+        if (result != SQL_NO_DATA) // a statement that changed no rows
+            statement.check(result, sql);
+    }
+
+    // The first column of the first row as text; a null QString for NULL or no row.
+    [[nodiscard]] QString scalar(const char *sql) const
+    {
+        const OdbcHandle statement(SQL_HANDLE_STMT, get());
+        statement.check(
+            SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql)), SQL_NTS),
+            sql);
+        const SQLRETURN fetched = SQLFetch(statement.get());
+        if (fetched == SQL_NO_DATA)
+            return {};
+        statement.check(fetched, "SQLFetch");
+        char text[256] = {};
+        SQLLEN indicator = 0;
+        statement.check(SQLGetData(statement.get(), 1, SQL_C_CHAR, text, sizeof text, &indicator),
+                        "SQLGetData");
+        return indicator == SQL_NULL_DATA ? QString() : QString::fromUtf8(text);
+    }
+
+    // A text SQLGetInfo reports.
+    [[nodiscard]] QString info(SQLUSMALLINT type) const
+    {
+        char text[256] = {};
+        SQLSMALLINT length = 0;
+        m_connection->check(SQLGetInfo(get(), type, text, sizeof text, &length), "SQLGetInfo");
+        return QString::fromUtf8(text);
+    }
+
+private:
+    OdbcHandle m_environment{SQL_HANDLE_ENV, SQL_NULL_HANDLE};
+    std::unique_ptr<OdbcHandle> m_connection; // disconnected and freed before the environment
+};
+
+} // namespace
 
 namespace WorkbenchData {
 
@@ -149,6 +253,91 @@ bool IsComplete(const QString &path)
     }
 }
 
+namespace {
+
+// Set on the table as the last step of BuildPostgres(): a table without it is incomplete.
+constexpr char kPostgresMarker[] = "quillon workbench-load-v1";
+
+// The table of Build() in PostgreSQL's types: bigint for the integers, double precision for the
+// reals, varchar for the texts. The values come from the same expressions, evaluated by the server
+// (integer division and modulo on bigint, the reals divided in double precision). Letters(seed,
+// length, capital) depends on the seed only through seed * 7 % 26: "runs" holds the 21 letters
+// for each of the 26 offsets, and a text is a prefix of one of them.
+constexpr const char *kPostgresBuild[] = {
+    "DROP TABLE IF EXISTS items",
+    "CREATE TABLE items(id bigint PRIMARY KEY, quantity bigint NOT NULL, customer bigint NOT NULL,"
+    " created bigint NOT NULL, price double precision NOT NULL, weight double precision NOT NULL,"
+    " ratio double precision NOT NULL, name varchar(16) NOT NULL, code varchar(8) NOT NULL,"
+    " note varchar(40))",
+    "INSERT INTO items"
+    " WITH letters AS ("
+    "  SELECT array_agg(run ORDER BY k) AS runs FROM ("
+    "   SELECT k, string_agg(chr(97 + (k + i * 11) % 26), '' ORDER BY i) AS run"
+    "   FROM generate_series(0, 25) AS k, generate_series(0, 20) AS i GROUP BY k) AS t)"
+    " SELECT r + 1, r * 37 % 1000, r * 7919 % 100000 + 1, 1600000000 + r * 61,"
+    "  (r * 97 % 100000)::float8 / 100, (r % 1000)::float8 * 0.25 + 0.5, (r % 997)::float8 / 7,"
+    "  upper(left(runs[r * 7 % 26 + 1], 1)) || substr(runs[r * 7 % 26 + 1], 2, 3 + (r % 9)::int),"
+    "  upper(left(runs[r / 3 * 7 % 26 + 1], 1)) || substr(runs[r / 3 * 7 % 26 + 1], 2, 1)"
+    "   || '-' || (100 + r % 900),"
+    "  CASE WHEN r % 4 = 0 THEN NULL ELSE left(runs[r * 21 % 26 + 1], (r % 21)::int) END"
+    " FROM letters, generate_series(0::bigint, 999999) AS r",
+    // Hint bits and the visibility map set now, so that the first measured scan does not write
+    // them; statistics for the planner.
+    "VACUUM (FREEZE, ANALYZE) items",
+};
+
+// psqlODBC with no cursor attributes: for the statements that build and check the table.
+QString PostgresPlainConnectionString(const QString &attributes)
+{
+    return QStringLiteral("DRIVER={%1};%2").arg(QLatin1String(kPostgresDriver), attributes);
+}
+
+} // namespace
+
+QString PostgresSelectSql(qint64 rows)
+{
+    return QStringLiteral("SELECT id, quantity, customer, created, price, weight, ratio, name, code, note"
+                          " FROM items ORDER BY id LIMIT %1")
+        .arg(rows);
+}
+
+QString PostgresCursorAttributes()
+{
+    return QStringLiteral("UseDeclareFetch=1;Fetch=1000");
+}
+
+QString PostgresConnectionString(const QString &attributes)
+{
+    return QStringLiteral("DRIVER={%1};%2;%3")
+        .arg(QLatin1String(kPostgresDriver), PostgresCursorAttributes(), attributes);
+}
+
+void BuildPostgres(const QString &attributes)
+{
+    static_assert(kTableRows == 1'000'000, "the INSERT of kPostgresBuild makes 1,000,000 rows");
+    const OdbcConnection connection(PostgresPlainConnectionString(attributes));
+    for (const char *sql : kPostgresBuild)
+        connection.exec(sql);
+    const QByteArray comment = QByteArray("COMMENT ON TABLE items IS '") + kPostgresMarker + "'";
+    connection.exec(comment.constData());
+}
+
+bool IsPostgresComplete(const QString &attributes)
+{
+    const OdbcConnection connection(PostgresPlainConnectionString(attributes));
+    if (connection.scalar("SELECT obj_description(to_regclass('items'), 'pg_class')") !=
+        QLatin1String(kPostgresMarker))
+        return false;
+    return connection.scalar("SELECT count(*) FROM items") == QString::number(kTableRows);
+}
+
+QString PostgresVersions(const QString &attributes)
+{
+    const OdbcConnection connection(PostgresPlainConnectionString(attributes));
+    return QStringLiteral("PostgreSQL %1, psqlODBC %2")
+        .arg(connection.scalar("SHOW server_version"), connection.info(SQL_DRIVER_VER));
+}
+
 } // namespace WorkbenchData
 
 namespace {
@@ -176,7 +365,30 @@ QString Number(double value)
     return QString::number(value, 'f', 3);
 }
 
-// What every measured loop leaves behind, so that the compiler keeps the reads.
+// Where a stage reads the table: the stage name's ending says which.
+enum class Backend {
+    Sqlite,     // the SQLite library ("...-sqlite")
+    SqliteOdbc, // the SQLite ODBC driver ("...-odbc")
+    Postgres,   // psqlODBC against a PostgreSQL server ("...-pg")
+};
+
+Backend BackendOf(const QString &stage)
+{
+    if (stage.endsWith(QLatin1String("-odbc")))
+        return Backend::SqliteOdbc;
+    if (stage.endsWith(QLatin1String("-pg")))
+        return Backend::Postgres;
+    return Backend::Sqlite;
+}
+
+QString SelectSqlFor(Backend backend, qint64 rows)
+{
+    return backend == Backend::Postgres ? WorkbenchData::PostgresSelectSql(rows)
+                                        : WorkbenchData::SelectSql(rows);
+}
+
+// What every measured loop leaves behind, so that the compiler keeps the reads. The loops read the
+// same values the same way, so that equal rows give equal totals on every backend.
 struct ReadTotals
 {
     qint64 rows = 0;
@@ -213,10 +425,8 @@ StageReport BareSqlite(const StageRequest &request)
         while ((result = sqlite3_step(raw)) == SQLITE_ROW) {
             for (int c = 0; c < kIntegerColumns; ++c)
                 totals.checksum += sqlite3_column_int64(raw, c);
-            double reals = 0;
             for (int c = kIntegerColumns; c < kIntegerColumns + kRealColumns; ++c)
-                reals += sqlite3_column_double(raw, c);
-            totals.checksum += static_cast<qint64>(reals);
+                totals.checksum += static_cast<qint64>(sqlite3_column_double(raw, c));
             totals.rawBytes += 8 * (kIntegerColumns + kRealColumns);
             for (int c = kIntegerColumns + kRealColumns; c < kColumns; ++c) {
                 if (const unsigned char *text = sqlite3_column_text(raw, c)) {
@@ -233,61 +443,14 @@ StageReport BareSqlite(const StageRequest &request)
     return Report(best, totals);
 }
 
-// ODBC handles freed on every path.
-class OdbcHandle
-{
-public:
-    OdbcHandle(SQLSMALLINT type, SQLHANDLE parent)
-        : m_type(type)
-    {
-        if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &m_handle)))
-            throw std::runtime_error("SQLAllocHandle failed");
-    }
-    ~OdbcHandle()
-    {
-        if (m_type == SQL_HANDLE_DBC)
-            SQLDisconnect(m_handle);
-        SQLFreeHandle(m_type, m_handle);
-    }
-    OdbcHandle(const OdbcHandle &) = delete;
-    OdbcHandle &operator=(const OdbcHandle &) = delete;
-
-    [[nodiscard]] SQLHANDLE get() const { return m_handle; }
-
-    // Throws the first diagnostic record when result is not a success.
-    void check(SQLRETURN result, const char *what) const
-    {
-        if (SQL_SUCCEEDED(result))
-            return;
-        SQLCHAR state[6] = {};
-        SQLCHAR message[1024] = {};
-        SQLINTEGER native = 0;
-        SQLSMALLINT length = 0;
-        SQLGetDiagRec(m_type, m_handle, 1, state, &native, message, sizeof message, &length);
-        throw std::runtime_error(std::string(what) + ": [" + reinterpret_cast<const char *>(state) + "] " +
-                                 reinterpret_cast<const char *>(message));
-    }
-
-private:
-    SQLSMALLINT m_type;
-    SQLHANDLE m_handle = SQL_NULL_HANDLE;
-};
-
 // (a) through ODBC: SQLExecDirect, SQLFetch and SQLGetData per column into C types (texts as
-// UTF-8 into one stack buffer), nothing stored.
-StageReport BareOdbc(const StageRequest &request)
+// UTF-8 into one stack buffer), nothing stored; in autocommit mode, the ODBC default.
+StageReport BareOdbc(const StageRequest &request, Backend backend)
 {
-    const OdbcHandle environment(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
-    environment.check(SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
-                                    reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-                      "SQLSetEnvAttr");
-    const OdbcHandle connection(SQL_HANDLE_DBC, environment.get());
-    QByteArray connectionString = WorkbenchData::OdbcConnectionString(request.database).toUtf8();
-    connection.check(SQLDriverConnect(connection.get(), nullptr,
-                                      reinterpret_cast<SQLCHAR *>(connectionString.data()), SQL_NTS, nullptr,
-                                      0, nullptr, SQL_DRIVER_NOPROMPT),
-                     "SQLDriverConnect");
-    QByteArray sql = WorkbenchData::SelectSql(request.rows).toUtf8();
+    const OdbcConnection connection(backend == Backend::Postgres
+                                        ? WorkbenchData::PostgresConnectionString(request.database)
+                                        : WorkbenchData::OdbcConnectionString(request.database));
+    QByteArray sql = SelectSqlFor(backend, request.rows).toUtf8();
     double best = std::numeric_limits<double>::infinity();
     ReadTotals totals;
     for (int repetition = 0; repetition < request.repetitions; ++repetition) {
@@ -335,33 +498,45 @@ StageReport BareOdbc(const StageRequest &request)
     return Report(best, totals);
 }
 
-// A connection of the data-access layer: "SQLite", or "ODBC" with the SQLite ODBC driver.
-void OpenConnection(Connection &connection, bool odbc, const QString &path)
+// A connection of the data-access layer: "SQLite", or "ODBC" with the SQLite ODBC driver or with
+// psqlODBC. For psqlODBC the attributes go to ODBC Advanced, which the backend appends to the
+// connection string as written: the layer connects with the bare loop's connection string.
+void OpenConnection(Connection &connection, Backend backend, const QString &database)
 {
-    if (odbc) {
+    switch (backend) {
+    case Backend::SqliteOdbc:
         DriverManager::instance().setOdbcDriverName(QStringLiteral("ODBC"), QStringLiteral("SQLite3"));
         connection.setDriverId(QStringLiteral("ODBC"));
-        connection.params().add(QStringLiteral("Database"), path);
+        connection.params().add(QStringLiteral("Database"), database);
         connection.params().add(QStringLiteral("ODBCAdvanced"), QStringLiteral("StepAPI=1"));
-    } else {
+        break;
+    case Backend::Postgres:
+        DriverManager::instance().setOdbcDriverName(QStringLiteral("ODBC"),
+                                                    QString::fromLatin1(WorkbenchData::kPostgresDriver));
+        connection.setDriverId(QStringLiteral("ODBC"));
+        connection.params().add(QStringLiteral("ODBCAdvanced"),
+                                WorkbenchData::PostgresCursorAttributes() + QLatin1Char(';') + database);
+        break;
+    case Backend::Sqlite:
         connection.setDriverId(QStringLiteral("SQLite"));
-        connection.params().add(QStringLiteral("Database"), path);
+        connection.params().add(QStringLiteral("Database"), database);
+        break;
     }
     connection.open();
 }
 
 // (b) The data-access layer: Query::open (execute and the first block) and ResultSet::fetchAll.
-StageReport Layer(const StageRequest &request, bool odbc)
+StageReport Layer(const StageRequest &request, Backend backend)
 {
     Connection connection;
-    OpenConnection(connection, odbc, request.database);
+    OpenConnection(connection, backend, request.database);
     double best = std::numeric_limits<double>::infinity();
     double openMs = 0;
     qint64 rows = 0;
     std::size_t held = 0;
     for (int repetition = 0; repetition < request.repetitions; ++repetition) {
         Query query(&connection);
-        query.setSql(WorkbenchData::SelectSql(request.rows));
+        query.setSql(SelectSqlFor(backend, request.rows));
         QElapsedTimer clock;
         clock.start();
         ResultSet &result = query.open();
@@ -437,9 +612,9 @@ void WaitForRowsOnScreen(DataGridTreeView *tree, const PaintWatch &watch, int pa
 class GridBench
 {
 public:
-    GridBench(bool odbc, const QString &path, bool gridMode)
+    GridBench(Backend backend, const QString &database, bool gridMode)
     {
-        OpenConnection(m_connection, odbc, path);
+        OpenConnection(m_connection, backend, database);
         m_frame.GridGridMode->setChecked(gridMode);
         m_frame.resize(1200, 800);
         m_frame.show();
@@ -489,7 +664,8 @@ struct GridTimes
     double openMs = 0;
     double buildMs = 0;
     qint64 rows = 0;
-    // During BuildColumns: event-loop passes, paints inside the frame, the longest time without a pass.
+    // During BuildColumns: ticks of a 1 ms timer (event-loop passes at most one a millisecond),
+    // paints inside the frame, the longest time without a pass.
     int passes = 0;
     int paints = 0;
     double longestGapMs = 0;
@@ -505,47 +681,52 @@ GridTimes RunGrid(GridBench &bench, const QString &sql)
     bench.frame().SetDataSource(&query);
     const int viewportPaintsBefore = bench.watch().viewportPaints();
 
-    // A zero-interval timer fires once per pass of the event loop: its ticks during BuildColumns
-    // are the moments the window could repaint.
-    std::vector<double> ticks;
+    // A 1 ms timer fires on the first pass of the event loop after each millisecond: its ticks
+    // during BuildColumns are the moments the window could repaint, and the gaps between them are
+    // kept as they come (nothing per tick: a long load makes millions of passes). A zero-interval
+    // timer would fire on every pass and keep the loop from ever sleeping: while a worker fetches
+    // the rows, that spins the waiting main thread and takes a core from the fetch.
     QElapsedTimer clock;
+    double previous = 0;
+    auto tick = [&](double now) {
+        if (now - previous > times.longestGapMs) {
+            times.longestGapMs = now - previous;
+            times.longestGapEndMs = now - times.openMs;
+        }
+        previous = now;
+    };
     QTimer passes;
-    passes.setInterval(0);
-    QObject::connect(&passes, &QTimer::timeout, &passes, [&] { ticks.push_back(Milliseconds(clock)); });
+    passes.setTimerType(Qt::PreciseTimer);
+    passes.setInterval(1);
+    QObject::connect(&passes, &QTimer::timeout, &passes, [&] {
+        ++times.passes;
+        tick(Milliseconds(clock));
+    });
 
     clock.start();
     query.open();
     times.openMs = Milliseconds(clock);
+    previous = times.openMs;
     const int paintsBefore = bench.watch().paints();
     passes.start();
     bench.frame().BuildColumns();
     passes.stop();
     const double built = Milliseconds(clock);
+    tick(built);
     times.buildMs = built - times.openMs;
     times.paints = bench.watch().paints() - paintsBefore;
     WaitForRowsOnScreen(bench.tree(), bench.watch(), viewportPaintsBefore);
     times.totalMs = Milliseconds(clock);
     times.rows = query.resultSet()->rowCount();
-
-    times.passes = static_cast<int>(ticks.size());
-    double previous = times.openMs;
-    ticks.push_back(built);
-    for (const double tick : ticks) {
-        if (tick - previous > times.longestGapMs) {
-            times.longestGapMs = tick - previous;
-            times.longestGapEndMs = tick - times.openMs;
-        }
-        previous = tick;
-    }
     bench.clear();
     return times;
 }
 
 // (c) grid mode off (every row loaded by BuildColumns) and (d) grid mode on (the first screen).
-StageReport Grid(const StageRequest &request, bool odbc, bool gridMode)
+StageReport Grid(const StageRequest &request, Backend backend, bool gridMode)
 {
-    GridBench bench(odbc, request.database, gridMode);
-    const QString sql = WorkbenchData::SelectSql(request.rows);
+    GridBench bench(backend, request.database, gridMode);
+    const QString sql = SelectSqlFor(backend, request.rows);
     GridTimes best;
     best.totalMs = std::numeric_limits<double>::infinity();
     for (int repetition = 0; repetition < request.repetitions; ++repetition) {
@@ -595,23 +776,23 @@ StageReport Shell(const StageRequest &request)
 StageReport RunStage(const StageRequest &request)
 {
     const QString &stage = request.stage;
-    const bool odbc = stage.endsWith(QLatin1String("-odbc"));
+    const Backend backend = BackendOf(stage);
     StageReport report;
-    if (stage == QLatin1String("idle-sqlite") || stage == QLatin1String("idle-odbc")) {
-        Connection connection;
-        OpenConnection(connection, odbc, request.database);
+    if (stage.startsWith(QLatin1String("idle-grid-"))) {
+        const GridBench bench(backend, request.database, true);
         report = {{QStringLiteral("time_ms"), Number(0)}};
-    } else if (stage.startsWith(QLatin1String("idle-grid-"))) {
-        const GridBench bench(odbc, request.database, true);
+    } else if (stage.startsWith(QLatin1String("idle-"))) {
+        Connection connection;
+        OpenConnection(connection, backend, request.database);
         report = {{QStringLiteral("time_ms"), Number(0)}};
     } else if (stage.startsWith(QLatin1String("bare-"))) {
-        report = odbc ? BareOdbc(request) : BareSqlite(request);
+        report = backend == Backend::Sqlite ? BareSqlite(request) : BareOdbc(request, backend);
     } else if (stage.startsWith(QLatin1String("layer-"))) {
-        report = Layer(request, odbc);
+        report = Layer(request, backend);
     } else if (stage.startsWith(QLatin1String("grid-full-"))) {
-        report = Grid(request, odbc, false);
+        report = Grid(request, backend, false);
     } else if (stage.startsWith(QLatin1String("grid-first-"))) {
-        report = Grid(request, odbc, true);
+        report = Grid(request, backend, true);
     } else if (stage == QLatin1String("shell")) {
         report = Shell(request);
     } else {

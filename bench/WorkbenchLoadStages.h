@@ -25,6 +25,30 @@ void Build(const QString &path);
 // autocommit on).
 [[nodiscard]] QString OdbcConnectionString(const QString &path);
 
+// The same table in a PostgreSQL database, reached through psqlODBC with the ODBC attributes the
+// caller gives (server, port, database, user, password: "Servername=...;Port=...;...").
+
+// The ODBC driver name of psqlODBC as Debian's odbc-postgresql registers it.
+inline constexpr char kPostgresDriver[] = "PostgreSQL Unicode";
+// SelectSql's statement in the order of id: a PostgreSQL table scan has no defined order (a
+// synchronized scan starts where another scan of the table is), so LIMIT alone could give other rows.
+[[nodiscard]] QString PostgresSelectSql(qint64 rows);
+// The psqlODBC attributes every PostgreSQL stage adds in front of the caller's (which therefore
+// win where they name the same one): rows come from a cursor, a block of them per FETCH, instead of
+// the whole result at execute.
+[[nodiscard]] QString PostgresCursorAttributes();
+// The ODBC connection string of the stages: the driver, PostgresCursorAttributes(), attributes.
+[[nodiscard]] QString PostgresConnectionString(const QString &attributes);
+// Creates the table with the values of Build() in the database (a table "items" there is
+// replaced). Throws std::runtime_error; a build that stops halfway leaves a table that
+// IsPostgresComplete() rejects.
+void BuildPostgres(const QString &attributes);
+// True when the database holds a complete table built by BuildPostgres(). Throws
+// std::runtime_error when the server cannot be reached.
+[[nodiscard]] bool IsPostgresComplete(const QString &attributes);
+// "PostgreSQL <server version>, psqlODBC <driver version>". Throws std::runtime_error.
+[[nodiscard]] QString PostgresVersions(const QString &attributes);
+
 } // namespace WorkbenchData
 
 // What a stage reports: name=value lines, printed on standard output by the child.
@@ -33,7 +57,7 @@ using StageReport = QList<QPair<QString, QString>>;
 struct StageRequest
 {
     QString stage;
-    QString database;
+    QString database; // the SQLite file; for the PostgreSQL stages ("...-pg") the ODBC attributes
     qint64 rows = 0;
     int repetitions = 1; // the reported time is the fastest of them
 };

@@ -1,6 +1,7 @@
 // Loading a query result, side by side: the bare SQLite and ODBC fetch loops (the limit), the
 // data-access layer into a ResultSet, the results grid with grid mode off (every row) and on (the
-// first screen), and the sqlite3 shell writing CSV, for 1,000 and 1,000,000 rows of ten columns.
+// first screen), and the sqlite3 shell writing CSV, for 1,000 and 1,000,000 rows of ten columns;
+// with --postgres also the same table in PostgreSQL through psqlODBC.
 // Each stage runs in a child process of this program, so that its peak memory is its own.
 // See bench/README.md for how to run it and what the lines compare.
 
@@ -185,8 +186,36 @@ const QList<Line> &Lines()
          QStringLiteral("idle-grid-odbc"), QStringLiteral("bare-odbc")},
         {"(d) ODBC    grid mode: first screen", QStringLiteral("grid-first-odbc"),
          QStringLiteral("idle-grid-odbc"), QStringLiteral("bare-odbc")},
+        {"(a) psqlODBC SQLFetch + SQLGetData loop", QStringLiteral("bare-pg"), QStringLiteral("idle-pg"),
+         QStringLiteral("bare-pg")},
+        {"(b) psqlODBC Query::open + fetchAll", QStringLiteral("layer-pg"), QStringLiteral("idle-pg"),
+         QStringLiteral("bare-pg")},
+        {"(c) psqlODBC grid mode off: full load", QStringLiteral("grid-full-pg"),
+         QStringLiteral("idle-grid-pg"), QStringLiteral("bare-pg")},
+        {"(d) psqlODBC grid mode: first screen", QStringLiteral("grid-first-pg"),
+         QStringLiteral("idle-grid-pg"), QStringLiteral("bare-pg")},
     };
     return lines;
+}
+
+// The drivers of the table, by the ending of their stage names.
+struct Driver
+{
+    QString suffix;
+    QString name;
+};
+
+const QList<Driver> &Drivers()
+{
+    static const QList<Driver> drivers = {{QStringLiteral("sqlite"), QStringLiteral("SQLite")},
+                                          {QStringLiteral("odbc"), QStringLiteral("ODBC")},
+                                          {QStringLiteral("pg"), QStringLiteral("psqlODBC")}};
+    return drivers;
+}
+
+bool IsPostgresStage(const QString &stage)
+{
+    return stage.endsWith(QLatin1String("-pg"));
 }
 
 QString Count(qint64 value)
@@ -227,7 +256,8 @@ int ParentMain(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Times and peak memory of loading a query result: bare loops, the data-access layer, the "
-        "results grid and the sqlite3 shell, through SQLite and through ODBC."));
+        "results grid and the sqlite3 shell, through SQLite and through ODBC, and with --postgres "
+        "through psqlODBC against PostgreSQL."));
     parser.addHelpOption();
     const QCommandLineOption dataDir(
         QStringLiteral("data-dir"),
@@ -242,10 +272,18 @@ int ParentMain(int argc, char **argv)
         QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption largeRepetitions(
         QStringLiteral("large-repetitions"),
-        QStringLiteral("Runs per stage from 100,000 rows, each in a fresh process; the fastest counts (default 3)."),
+        QStringLiteral(
+            "Runs per stage from 100,000 rows, each in a fresh process; the fastest counts (default 3)."),
         QStringLiteral("n"), QStringLiteral("3"));
     const QCommandLineOption noOdbc(QStringLiteral("no-odbc"), QStringLiteral("Skip the ODBC stages."));
-    parser.addOptions({dataDir, rowsOption, smallRepetitions, largeRepetitions, noOdbc});
+    const QCommandLineOption postgres(
+        QStringLiteral("postgres"),
+        QStringLiteral("Also load the table from PostgreSQL through psqlODBC (\"PostgreSQL Unicode\"), "
+                       "connecting with these ODBC attributes, e.g. "
+                       "\"Servername=/tmp/pg;Port=5432;Database=postgres;UID=me;PWD=secret\". The table "
+                       "\"items\" is created there when it is missing or incomplete."),
+        QStringLiteral("attributes"));
+    parser.addOptions({dataDir, rowsOption, smallRepetitions, largeRepetitions, noOdbc, postgres});
     parser.process(app);
 
     QList<qint64> sizes;
@@ -280,14 +318,35 @@ int ParentMain(int argc, char **argv)
     WarmPageCache(database);
 
     const bool odbc = !parser.isSet(noOdbc);
+    const bool pg = parser.isSet(postgres);
+    const QString pgAttributes = parser.value(postgres);
+    QString pgVersions;
+    if (pg) {
+        try {
+            if (!WorkbenchData::IsPostgresComplete(pgAttributes)) {
+                std::fprintf(stderr, "Building the table items in PostgreSQL (1,000,000 rows, once)...\n");
+                WorkbenchData::BuildPostgres(pgAttributes);
+            }
+            pgVersions = WorkbenchData::PostgresVersions(pgAttributes);
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "PostgreSQL: %s\n", error.what());
+            return 1;
+        }
+    }
+    // Whether a stage runs, and what it reads: the SQLite file or the PostgreSQL attributes.
+    auto runs = [&](const QString &stage) {
+        return IsPostgresStage(stage) ? pg : odbc || !stage.endsWith(QLatin1String("-odbc"));
+    };
+    auto source = [&](const QString &stage) { return IsPostgresStage(stage) ? pgAttributes : database; };
     std::fprintf(stderr, "Idle baselines:\n");
     QHash<QString, StageResult> baselines;
-    for (const QString &stage : {QStringLiteral("idle-sqlite"), QStringLiteral("idle-grid-sqlite")})
-        baselines.insert(stage, RunChild(stage, database, 0, 1));
     baselines.insert(QStringLiteral("shell"), RunChild(QStringLiteral("shell"), database, 0, 1));
-    if (odbc)
-        for (const QString &stage : {QStringLiteral("idle-odbc"), QStringLiteral("idle-grid-odbc")})
-            baselines.insert(stage, RunChild(stage, database, 0, 1));
+    for (const Driver &driver : Drivers()) {
+        for (const QString &stage :
+             {QStringLiteral("idle-") + driver.suffix, QStringLiteral("idle-grid-") + driver.suffix})
+            if (runs(stage))
+                baselines.insert(stage, RunChild(stage, source(stage), 0, 1));
+    }
 
     QTextStream out(stdout);
     out << "Workbench load: SELECT of 10 columns (4 integer, 3 real, 3 short texts, one nullable) from\n"
@@ -297,6 +356,9 @@ int ParentMain(int argc, char **argv)
         << "on the window; for the shell the sqlite3 process at LIMIT 0). B/cell and x raw divide '+MiB' by\n"
         << "the cells and by the raw cell data (8 bytes per integer and real, UTF-8 text bytes, 0 for "
            "null).\n";
+    if (pg)
+        out << "psqlODBC lines: " << pgVersions << ", " << WorkbenchData::PostgresCursorAttributes()
+            << ", the same table in PostgreSQL read with ORDER BY id.\n";
 
     Verdicts verdicts;
     struct WindowCheck
@@ -313,16 +375,17 @@ int ParentMain(int argc, char **argv)
         std::fprintf(stderr, "%s rows:\n", qPrintable(Count(rows)));
         QHash<QString, StageResult> results;
         for (const Line &line : Lines()) {
-            if (!odbc && line.stage.endsWith(QLatin1String("-odbc")))
-                continue;
-            results.insert(line.stage, RunStageRepeatedly(line.stage, database, rows, repetitions));
+            if (runs(line.stage))
+                results.insert(line.stage,
+                               RunStageRepeatedly(line.stage, source(line.stage), rows, repetitions));
         }
 
         const qint64 cells = rows * WorkbenchData::kColumns;
         std::optional<double> raw =
             results.value(QStringLiteral("bare-sqlite")).number(QStringLiteral("raw_bytes"));
-        if (!raw)
-            raw = results.value(QStringLiteral("bare-odbc")).number(QStringLiteral("raw_bytes"));
+        for (const char *bare : {"bare-odbc", "bare-pg"})
+            if (!raw)
+                raw = results.value(QString::fromLatin1(bare)).number(QStringLiteral("raw_bytes"));
         const std::optional<double> shellMs =
             results.value(QStringLiteral("shell")).number(QStringLiteral("time_ms"));
 
@@ -371,14 +434,22 @@ int ParentMain(int argc, char **argv)
             if (result.ok && !line.stage.startsWith(QLatin1String("grid-first")) && counted &&
                 *counted != rows)
                 out << "  (read " << Count(static_cast<qint64>(*counted)) << " rows!)";
+            // The bare loops read the same values the same way: other totals are other rows.
+            const StageResult sqliteLoop = results.value(QStringLiteral("bare-sqlite"));
+            if (result.ok && sqliteLoop.ok && line.stage.startsWith(QLatin1String("bare-")) &&
+                (result.values.value(QStringLiteral("checksum")) !=
+                     sqliteLoop.values.value(QStringLiteral("checksum")) ||
+                 result.values.value(QStringLiteral("raw_bytes")) !=
+                     sqliteLoop.values.value(QStringLiteral("raw_bytes"))))
+                out << "  (rows differ from the SQLite loop's!)";
             out << "\n";
         }
 
-        for (const QString &driver : {QStringLiteral("sqlite"), QStringLiteral("odbc")}) {
-            if (!odbc && driver == QLatin1String("odbc"))
+        for (const Driver &each : Drivers()) {
+            const QString &driver = each.suffix;
+            const QString &name = each.name;
+            if (!runs(QStringLiteral("bare-") + driver))
                 continue;
-            const QString name =
-                driver == QLatin1String("odbc") ? QStringLiteral("ODBC") : QStringLiteral("SQLite");
             const StageResult layer = results.value(QStringLiteral("layer-") + driver);
             const StageResult full = results.value(QStringLiteral("grid-full-") + driver);
             const StageResult first = results.value(QStringLiteral("grid-first-") + driver);
@@ -401,9 +472,9 @@ int ParentMain(int argc, char **argv)
                 out << "  (c) " << name << ": open " << ms(full, "open_ms") << " ms, BuildColumns "
                     << ms(full, "build_ms") << " ms, then " << Milliseconds(afterBuild)
                     << " ms to the painted screen; during BuildColumns " << value(full, "passes")
-                    << " event-loop passes, " << value(full, "paints") << " paints in the frame, longest gap "
-                    << ms(full, "longest_gap_ms") << " ms (ending " << ms(full, "longest_gap_end_ms")
-                    << " ms into BuildColumns)\n";
+                    << " ticks of a 1 ms timer, " << value(full, "paints")
+                    << " paints in the frame, longest gap " << ms(full, "longest_gap_ms") << " ms (ending "
+                    << ms(full, "longest_gap_end_ms") << " ms into BuildColumns)\n";
             }
             if (first.ok)
                 out << "  (d) " << name << ": open " << ms(first, "open_ms") << " ms, BuildColumns "
@@ -426,11 +497,12 @@ int ParentMain(int argc, char **argv)
                                       QString::number(*fullMs / *bareMs, 'f', 2)));
             if (fullMs && shellMs) {
                 // A driver whose own fetch loop is slower than the shell cannot be beaten by anything
-                // built on it: then the line is shown for information.
-                const bool driverCanWin = !bareMs || *bareMs < *shellMs;
+                // built on it: then the line is shown for information. So is a PostgreSQL server
+                // against the shell reading a local SQLite file.
+                const bool driverCanWin = (!bareMs || *bareMs < *shellMs) && driver != QLatin1String("pg");
                 QString text = QStringLiteral("%1 %2 rows: full load %3 ms vs the shell %4 ms (goal: faster)")
                                    .arg(name, Count(rows), Milliseconds(*fullMs), Milliseconds(*shellMs));
-                if (!driverCanWin)
+                if (bareMs && *bareMs >= *shellMs)
                     text += QStringLiteral("; the bare loop alone takes %1 ms").arg(Milliseconds(*bareMs));
                 verdicts.add(loadGoals && driverCanWin, *fullMs < *shellMs, text);
             }
@@ -459,7 +531,7 @@ int ParentMain(int argc, char **argv)
             verdicts.add(
                 paints > 0,
                 QStringLiteral("%1 %2 rows: the window repaints during the full load (%3 paints, "
-                               "%4 event-loop passes, longest gap %5 ms)")
+                               "%4 ticks of a 1 ms timer, longest gap %5 ms)")
                     .arg(check.driver, Count(check.rows), QString::number(paints),
                          check.result.values.value(QStringLiteral("passes")),
                          Milliseconds(check.result.number(QStringLiteral("longest_gap_ms")).value_or(0))));
