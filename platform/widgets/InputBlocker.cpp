@@ -4,18 +4,32 @@
 #include <QKeyEvent>
 #include <QWindow>
 
+#include <vector>
+
+namespace {
+// The blockers alive, innermost last: only the innermost decides (an export's blocker stays out of
+// the way of the wait dialog that a load during the export shows).
+std::vector<const InputBlocker *> &Blockers()
+{
+    static std::vector<const InputBlocker *> blockers;
+    return blockers;
+}
+} // namespace
+
 InputBlocker::InputBlocker(QWidget *allowed, std::function<void()> onEscape,
                            std::function<void(QWidget *window)> onClose)
     : m_allowed(allowed)
     , m_onEscape(std::move(onEscape))
     , m_onClose(std::move(onClose))
 {
+    Blockers().push_back(this);
     qApp->installEventFilter(this);
 }
 
 InputBlocker::~InputBlocker()
 {
     qApp->removeEventFilter(this);
+    std::erase(Blockers(), this);
 }
 
 bool InputBlocker::isAllowed(QObject *watched) const
@@ -39,6 +53,8 @@ bool InputBlocker::isAllowed(QObject *watched) const
 
 bool InputBlocker::eventFilter(QObject *watched, QEvent *event)
 {
+    if (Blockers().back() != this)
+        return false;
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
