@@ -389,7 +389,8 @@ void DataGridView::updateFooter()
 {
     m_footerTimer->stop();
     if (m_model->isFetching()) {
-        m_footerTimer->start(); // the rows are not to be read until the fetch is over
+        // The rows are not to be read until the fetch is over: look again a little later.
+        QTimer::singleShot(100, this, &DataGridView::scheduleFooter);
         return;
     }
     m_footerTexts.clear();
