@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
 // The database module's connection lifecycle against a PostgreSQL server through psqlODBC: the
@@ -236,8 +237,9 @@ TEST_F(DatabaseModuleOnPostgres, a_stopped_server_brings_the_recovery_question_n
     // The server goes away under an open transaction (the busy cursor shows it): the next
     // statement asks, and "No" fails the statement and leaves the program disconnected, with its
     // commands off and the cursor back.
-    int afterDisconnectSteps = 0;
-    m_module->AfterDisconnectHook = [&afterDisconnectSteps] { ++afterDisconnectSteps; };
+    // Shared: the module outlives this body and runs the hook again when it closes.
+    const auto afterDisconnectSteps = std::make_shared<int>(0);
+    m_module->AfterDisconnectHook = [afterDisconnectSteps] { ++*afterDisconnectSteps; };
     const QCursor *cursorBefore = QGuiApplication::overrideCursor();
     ExecuteSql(m_module->FDConnection1, QStringLiteral("CREATE TEMPORARY TABLE t (n integer)"));
     ASSERT_TRUE(m_module->FDConnection1.inTransaction());
@@ -258,7 +260,7 @@ TEST_F(DatabaseModuleOnPostgres, a_stopped_server_brings_the_recovery_question_n
                              m_module->ActionDatabaseTruncateLog})
         EXPECT_FALSE(command->isEnabled()) << command->objectName().toStdString();
     EXPECT_FALSE(m_module->ConnectedAt.isValid());
-    EXPECT_EQ(afterDisconnectSteps, 1);
+    EXPECT_EQ(*afterDisconnectSteps, 1);
     EXPECT_EQ(QGuiApplication::overrideCursor(), cursorBefore);
 
     // Back up, connected again, and the server restarts under the connection: "Yes" recovers and
