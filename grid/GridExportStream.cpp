@@ -25,6 +25,7 @@ public:
 
     void setRow(qsizetype row) { m_row = row; }
 
+    [[nodiscard]] int size() const override { return static_cast<int>(m_fields.size()); }
     [[nodiscard]] bool isNull(int column) const override
     {
         const int field = m_fields[column];
@@ -91,69 +92,85 @@ bool GridExportStream::write(ExportWriter &writer, QIODevice &out, const QString
     if (const DataError *error = model->fetchError())
         throw DataError(*error);
 
-    writer.begin(out, m_columns, title);
-    qsizetype written = 0;
-    auto advance = [&] {
-        ++written;
-        return !progress || written % kProgressRows != 0 || progress(written);
-    };
-    if (model->resultSet() && !m_columns.isEmpty()) {
-        GridRow cells(*model, m_modelColumns, m_fields);
-        if (model->grouping().isEmpty()) {
-            bool going = true;
-            // forEachShownRow cannot stop early; after a stop it only skips the rest.
-            model->forEachShownRow([&](qsizetype row) {
-                if (!going)
-                    return;
-                cells.setRow(row);
-                writer.row(cells);
-                going = advance();
-            });
-            if (!going)
-                return false;
-        } else {
-            // Depth-first through the group rows: each followed by everything under it.
-            struct Level
-            {
-                QModelIndex parent;
-                int next = 0;
-                int count = 0;
-            };
-            std::vector<Level> walk{{QModelIndex(), 0, model->rowCount()}};
-            while (!walk.empty()) {
-                Level &level = walk.back();
-                if (level.next >= level.count) {
-                    walk.pop_back();
-                    continue;
-                }
-                const QModelIndex index = model->index(level.next++, 0, level.parent);
-                if (model->isGroupRow(index)) {
-                    QString text = QStringLiteral("%1 (%2)").arg(index.data(Qt::DisplayRole).toString())
-                                       .arg(index.data(DataGridModel::GroupCountRole).toLongLong());
-                    if (const QString summaries = index.data(DataGridModel::GroupSummaryRole).toString();
-                        !summaries.isEmpty())
-                        text += QStringLiteral("   ") + summaries;
-                    writer.groupRow(index.data(DataGridModel::GroupLevelRole).toInt(), text);
-                    walk.push_back({index, 0, model->rowCount(index)});
-                    continue;
-                }
-                cells.setRow(model->resultRow(index));
-                writer.row(cells);
-                if (!advance())
-                    return false;
-            }
-        }
-    }
+    QStringList footer;
     if (m_grid.isFooterVisible()) {
-        QStringList texts;
         bool any = false;
         for (const QString &name : m_names) {
-            texts << m_grid.footerText(name);
-            any = any || !texts.back().isEmpty();
+            footer << m_grid.footerText(name);
+            any = any || !footer.back().isEmpty();
         }
-        if (any)
-            writer.footer(texts);
+        if (!any)
+            footer.clear();
     }
+
+    if (writer.measuresFirst()) {
+        if (!walk([&](int, const QString &) {}, [&](const ExportRow &cells) { writer.measure(cells); }, progress))
+            return false;
+        if (!footer.isEmpty())
+            writer.measureFooter(footer);
+    }
+    writer.begin(out, m_columns, title);
+    if (!walk([&](int level, const QString &text) { writer.groupRow(level, text); },
+              [&](const ExportRow &cells) { writer.row(cells); }, progress))
+        return false;
+    if (!footer.isEmpty())
+        writer.footer(footer);
     writer.end();
+    return true;
+}
+
+bool GridExportStream::walk(const std::function<void(int level, const QString &text)> &onGroup,
+                            const std::function<void(const ExportRow &cells)> &onRow, const Progress &progress) const
+{
+    DataGridModel *model = m_grid.model();
+    if (!model->resultSet() || m_columns.isEmpty())
+        return true;
+    qsizetype visited = 0;
+    auto advance = [&] {
+        ++visited;
+        return !progress || visited % kProgressRows != 0 || progress(visited);
+    };
+    GridRow cells(*model, m_modelColumns, m_fields);
+    if (model->grouping().isEmpty()) {
+        bool going = true;
+        // forEachShownRow cannot stop early; after a stop it only skips the rest.
+        model->forEachShownRow([&](qsizetype row) {
+            if (!going)
+                return;
+            cells.setRow(row);
+            onRow(cells);
+            going = advance();
+        });
+        return going;
+    }
+    // Depth-first through the group rows: each followed by everything under it.
+    struct Level
+    {
+        QModelIndex parent;
+        int next = 0;
+        int count = 0;
+    };
+    std::vector<Level> levels{{QModelIndex(), 0, model->rowCount()}};
+    while (!levels.empty()) {
+        Level &level = levels.back();
+        if (level.next >= level.count) {
+            levels.pop_back();
+            continue;
+        }
+        const QModelIndex index = model->index(level.next++, 0, level.parent);
+        if (model->isGroupRow(index)) {
+            QString text = QStringLiteral("%1 (%2)").arg(index.data(Qt::DisplayRole).toString())
+                               .arg(index.data(DataGridModel::GroupCountRole).toLongLong());
+            if (const QString summaries = index.data(DataGridModel::GroupSummaryRole).toString(); !summaries.isEmpty())
+                text += QStringLiteral("   ") + summaries;
+            onGroup(index.data(DataGridModel::GroupLevelRole).toInt(), text);
+            levels.push_back({index, 0, model->rowCount(index)});
+            continue;
+        }
+        cells.setRow(model->resultRow(index));
+        onRow(cells);
+        if (!advance())
+            return false;
+    }
     return true;
 }

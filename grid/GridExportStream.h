@@ -36,6 +36,10 @@ public:
     [[nodiscard]] bool write(ExportWriter &writer, QIODevice &out, const QString &title, const Progress &progress = {});
 
 private:
+    // Every group row and data row in the grid's order; false when progress stopped it.
+    bool walk(const std::function<void(int level, const QString &text)> &onGroup,
+              const std::function<void(const ExportRow &cells)> &onRow, const Progress &progress) const;
+
     DataGridView &m_grid;
     QList<ExportColumn> m_columns;
     QList<int> m_modelColumns; // per export column

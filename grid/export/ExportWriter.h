@@ -11,8 +11,7 @@
 class QIODevice;
 
 // A column of an export: its caption (the grid's header text), the type of the field it shows and
-// how the grid aligns it, and for fixed-width layouts the characters its grid column holds (0: as
-// wide as the caption).
+// how the grid aligns it, and the characters its grid column holds (0: as wide as the caption).
 struct ExportColumn
 {
     QString caption;
@@ -27,6 +26,8 @@ class ExportRow
 {
 public:
     virtual ~ExportRow() = default;
+    // The cells of the row: one per column of the export.
+    [[nodiscard]] virtual int size() const = 0;
     [[nodiscard]] virtual bool isNull(int column) const = 0;
     // The cell as the grid shows it (dates and times in the display formats); empty for null.
     [[nodiscard]] virtual QString text(int column) const = 0;
@@ -46,6 +47,11 @@ public:
     virtual ~ExportWriter() = default;
     // out is open for writing and outlives the writer's use of it; title names the document.
     virtual void begin(QIODevice &out, const QList<ExportColumn> &columns, const QString &title) = 0;
+    // A writer that lays its columns out by their contents sees every data row and the footer once
+    // before begin(), through measure() and measureFooter(); the others are not asked.
+    [[nodiscard]] virtual bool measuresFirst() const { return false; }
+    virtual void measure(const ExportRow &cells) { (void)cells; }
+    virtual void measureFooter(const QStringList &texts) { (void)texts; }
     // level 0 is the outermost grouping; text as the grid shows the group row (caption, value,
     // count and group summaries).
     virtual void groupRow(int level, const QString &text) = 0;

@@ -1,14 +1,46 @@
 #include "grid/export/TextExportWriter.h"
 
+#include "grid/export/DisplayWidth.h"
+
+namespace {
+
+// Line breaks and tabs would break the layout: they become spaces.
+bool IsLineBreakOrTab(char16_t u)
+{
+    return u == u'\n' || u == u'\r' || u == u'\t';
+}
+
+} // namespace
+
+void TextExportWriter::measureCell(int column, QStringView text)
+{
+    if (m_measured.size() <= column)
+        m_measured.resize(column + 1, 0);
+    m_measured[column] = std::max(m_measured[column], DisplayWidth(text));
+}
+
+void TextExportWriter::measure(const ExportRow &cells)
+{
+    for (int i = 0; i < cells.size(); ++i)
+        measureCell(i, cells.isNull(i) ? QString() : cells.text(i));
+}
+
+void TextExportWriter::measureFooter(const QStringList &texts)
+{
+    for (int i = 0; i < texts.size(); ++i)
+        measureCell(i, texts[i]);
+}
+
 void TextExportWriter::begin(QIODevice &out, const QList<ExportColumn> &columns, const QString &)
 {
     m_out.emplace(out);
     m_widths.clear();
     m_right.clear();
-    for (const ExportColumn &column : columns) {
-        m_widths << std::max<int>(1, column.width > 0 ? column.width : static_cast<int>(column.caption.size()));
+    for (int i = 0; i < columns.size(); ++i) {
+        m_widths << std::max<qsizetype>({1, DisplayWidth(columns[i].caption), m_measured.value(i)});
         m_right << false;
     }
+    m_measured.clear();
     for (int i = 0; i < m_widths.size(); ++i)
         cell(i, columns[i].caption);
     endLine();
@@ -19,25 +51,19 @@ void TextExportWriter::begin(QIODevice &out, const QList<ExportColumn> &columns,
 
 void TextExportWriter::cell(int column, QStringView text)
 {
-    const qsizetype width = m_widths[column];
     if (column > 0)
         m_line += QLatin1Char(' ');
-    qsizetype size = std::min(text.size(), width);
-    if (size > 0 && size < text.size() && text[size - 1].isHighSurrogate())
-        --size;
-    const qsizetype start = m_line.size();
-    const qsizetype pad = width - size;
+    // A value wider than its column (a writer used without measuring) is written whole all the same.
+    const qsizetype pad = std::max<qsizetype>(0, m_widths[column] - DisplayWidth(text));
     if (m_right[column])
         m_line += QString(pad, QLatin1Char(' '));
-    m_line += text.first(size);
-    for (qsizetype i = m_line.size() - size; i < m_line.size(); ++i) {
-        const char16_t u = m_line[i].unicode();
-        if (u == u'\n' || u == u'\r' || u == u'\t')
+    const qsizetype start = m_line.size();
+    m_line += text;
+    for (qsizetype i = start; i < m_line.size(); ++i)
+        if (IsLineBreakOrTab(m_line[i].unicode()))
             m_line[i] = QLatin1Char(' ');
-    }
     if (!m_right[column])
         m_line += QString(pad, QLatin1Char(' '));
-    Q_ASSERT(m_line.size() - start == width);
 }
 
 void TextExportWriter::rule()
@@ -64,11 +90,9 @@ void TextExportWriter::groupRow(int level, const QString &text)
 {
     m_line += QString(std::max(0, level) * 2, QLatin1Char(' '));
     m_line += text;
-    for (qsizetype i = 0; i < m_line.size(); ++i) {
-        const char16_t u = m_line[i].unicode();
-        if (u == u'\n' || u == u'\r' || u == u'\t')
+    for (qsizetype i = 0; i < m_line.size(); ++i)
+        if (IsLineBreakOrTab(m_line[i].unicode()))
             m_line[i] = QLatin1Char(' ');
-    }
     endLine();
 }
 

@@ -75,6 +75,7 @@ class ValuesRow : public ExportRow
 public:
     QList<QVariant> values;
 
+    [[nodiscard]] int size() const override { return static_cast<int>(values.size()); }
     bool isNull(int column) const override { return !values.at(column).isValid(); }
     QString text(int column) const override { return values.at(column).toString(); }
     QVariant value(int column) const override { return values.at(column); }

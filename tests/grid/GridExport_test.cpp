@@ -261,41 +261,46 @@ TEST_F(GridExport, html_is_one_well_formed_document_with_captions_and_escaped_va
                 << r << "," << c;
 }
 
-TEST_F(GridExport, text_aligns_every_cell_under_its_caption_in_the_columns_width)
+// Every value is written whole: a column is as wide as its widest value, whatever the grid's
+// column shows (a 65-character text and a 19-digit number were once cut to the on-screen width),
+// counted in display columns so that CJK text lines up.
+TEST_F(GridExport, text_writes_every_value_whole_in_columns_as_wide_as_their_widest_value)
 {
-    Show(QStringLiteral("SELECT 7 AS n, 'short' AS word, 'a rather long value that the column cuts' AS long, "
-                        "'x' || char(10) || 'y' AS broken "
-                        "UNION ALL SELECT 12345, NULL, 'b', 'z'"));
-    GridColumn narrow = Grid()->columns()[2];
-    narrow.width = narrow.minWidth;
-    Grid()->setColumn(2, narrow);
+    const QString longText = QString(65, QLatin1Char('w'));
+    Show(QStringLiteral("SELECT 7 AS n, 'short' AS word, '%1' AS long, 'x' || char(10) || 'y' AS broken "
+                        "UNION ALL SELECT 1234567890123456789, NULL, 'b', '%2' "
+                        "UNION ALL SELECT 3, '%3', 'c', 'ab'")
+             .arg(longText, QString::fromUtf8("\u65e5\u672c\u8a9e"), QString::fromUtf8("e\u0301t\u00e9")));
+    for (int column : {0, 2}) {
+        GridColumn narrow = Grid()->columns()[column];
+        narrow.width = narrow.minWidth;
+        Grid()->setColumn(column, narrow);
+    }
     const QStringList lines =
         QString::fromUtf8(ReadAll(Export(GridExportCommand::Text, QStringLiteral("r.txt")))).split('\n');
-    ASSERT_EQ(lines.size(), 5) << lines.join('|').toStdString(); // captions, rule, 2 rows, final ""
-    EXPECT_EQ(lines[4], "");
-
-    // The rule shows each column's width; everything sits in those columns.
-    const QString &rule = lines[1];
-    QList<std::pair<qsizetype, qsizetype>> columns; // start, width
-    for (qsizetype i = 0; i < rule.size();) {
-        const qsizetype end = rule.indexOf(' ', i) < 0 ? rule.size() : rule.indexOf(' ', i);
-        columns << std::make_pair(i, end - i);
-        i = end + 1;
-    }
-    ASSERT_EQ(columns.size(), 4) << rule.toStdString();
-    auto cell = [&](int line, int column) {
-        return lines[line].mid(columns[column].first, columns[column].second);
+    ASSERT_EQ(lines.size(), 6) << lines.join('|').toStdString(); // captions, rule, 3 rows, final ""
+    EXPECT_EQ(lines[5], "");
+    auto line = [](const QStringList &cells) {
+        QString text = cells.join(QLatin1Char(' '));
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        return text;
     };
-    EXPECT_EQ(cell(0, 0).trimmed(), "n");
-    EXPECT_EQ(cell(0, 2).trimmed(), "long");
-    EXPECT_TRUE(cell(2, 0).endsWith("7")) << "numbers right-aligned";
-    EXPECT_EQ(cell(3, 0).trimmed(), "12345");
-    EXPECT_TRUE(cell(2, 1).startsWith("short"));
-    EXPECT_EQ(cell(3, 1).trimmed(), "");
-    // The narrowed column cuts its long value to its width.
-    EXPECT_LT(columns[2].second, 41);
-    EXPECT_EQ(cell(2, 2), QStringLiteral("a rather long value that the column cuts").left(columns[2].second));
-    EXPECT_EQ(cell(2, 3).trimmed(), "x y");
+    const QString wide = QString::fromUtf8("\u65e5\u672c\u8a9e");      // three characters, six columns
+    const QString combined = QString::fromUtf8("e\u0301t\u00e9"); // four code units, three columns
+    const QStringList expected = {
+        line({QStringLiteral("n").leftJustified(19), QStringLiteral("word").leftJustified(5),
+              QStringLiteral("long").leftJustified(65), QStringLiteral("broken")}),
+        line({QString(19, QLatin1Char('-')), QString(5, QLatin1Char('-')), QString(65, QLatin1Char('-')),
+              QString(6, QLatin1Char('-'))}),
+        line({QStringLiteral("7").rightJustified(19), QStringLiteral("short"), longText, QStringLiteral("x y")}),
+        line({QStringLiteral("1234567890123456789"), QString(5, QLatin1Char(' ')), QStringLiteral("b").leftJustified(65),
+              wide}),
+        line({QStringLiteral("3").rightJustified(19), combined + QStringLiteral("  "), QStringLiteral("c").leftJustified(65),
+              QStringLiteral("ab")}),
+    };
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << i;
 }
 
 TEST_F(GridExport, pdf_is_the_grid_report_titled_with_the_full_file_name)
