@@ -20,9 +20,11 @@
 #include "system/SystemError.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMessageBox>
@@ -108,13 +110,32 @@ std::unique_ptr<QFileDialog> GridExportCommand::CreateExportDialog(QWidget *pare
     return dialog;
 }
 
+int GridExportCommand::TypeOfExtension(const QString &extension)
+{
+    for (int type = Csv; type <= Pdf; ++type)
+        if (extension.compare(DefaultExtension(type), Qt::CaseInsensitive) == 0)
+            return type;
+    return 0;
+}
+
 GridExportCommand::DialogAnswer GridExportCommand::DialogResult(const QFileDialog &dialog)
 {
     DialogAnswer answer;
     if (dialog.result() != QDialog::Accepted)
         return answer;
-    answer.fileName = dialog.selectedFiles().value(0);
     answer.type = static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
+    // The name as typed: the dialog reads quotes in it as a list of names and would save under a
+    // part of it.
+    const auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text() : QString();
+    answer.fileName = typed.isEmpty() ? dialog.selectedFiles().value(0) : QDir(dialog.directory()).absoluteFilePath(typed);
+    // A name ending in one of the export types' extensions picks that type; any other name gets the
+    // chosen type's extension.
+    if (const int typedType = TypeOfExtension(QFileInfo(answer.fileName).suffix())) {
+        answer.type = typedType;
+    } else if (const QString extension = DefaultExtension(answer.type); !extension.isEmpty()) {
+        answer.fileName += QLatin1Char('.') + extension;
+    }
     return answer;
 }
 

@@ -76,9 +76,13 @@ public:
     std::function<bool(qsizetype rowsWritten)> Progress;
 
     // The Qt dialog for a request: every type's default extension follows the type selected.
-    // The caller runs it; the answer is read from it with DialogResult.
+    // The caller runs it; the answer is read from it with DialogResult: the name exactly as typed
+    // (quotes, blanks and all) in the dialog's folder; when it ends in one of the six extensions
+    // (any letter case) that type is exported, otherwise the chosen type's extension is added.
     [[nodiscard]] static std::unique_ptr<QFileDialog> CreateExportDialog(QWidget *parent, const DialogRequest &request);
     [[nodiscard]] static DialogAnswer DialogResult(const QFileDialog &dialog);
+    // The type whose default extension this is (any letter case), 0 for none.
+    [[nodiscard]] static int TypeOfExtension(const QString &extension);
     [[nodiscard]] static DialogAnswer ShowExportDialog(QWidget *parent, const DialogRequest &request);
     // The desktop's MIME database names a type for the extension and a default application for
     // that type (`xdg-mime query default <type>`, started with an argument list).

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QProcess>
@@ -461,6 +463,41 @@ TEST_F(GridExport, the_dialog_s_default_extension_follows_the_type_the_user_pick
     const GridExportCommand::DialogAnswer answer = GridExportCommand::DialogResult(*dialog);
     EXPECT_EQ(QFileInfo(answer.fileName).fileName(), "report.xls");
     EXPECT_EQ(answer.type, GridExportCommand::Excel);
+}
+
+// What the user types decides: a name ending in one of the six extensions exports that type
+// whatever the type list shows (name.xls once received CSV); any other name gets the chosen type's
+// extension; quotes and blanks stay in the name (the dialog once read "a "b" c" as a list of names
+// and wrote the file elsewhere).
+TEST_F(GridExport, a_typed_name_is_kept_as_typed_and_its_extension_picks_the_type)
+{
+    GridExportCommand::DialogRequest request;
+    request.title = QStringLiteral("Export");
+    request.filters = GridExportCommand::QtFilters(GridExportCommand::kFilter);
+    request.selectedType = GridExportCommand::Csv;
+    request.defaultSuffix = QStringLiteral("csv");
+    request.folder = m_exports;
+    const std::pair<QString, std::pair<QString, int>> cases[] = {
+        {"name.xls", {"name.xls", GridExportCommand::Excel}},
+        {"name.XML", {"name.XML", GridExportCommand::Xml}},
+        {"name.pdf", {"name.pdf", GridExportCommand::Pdf}},
+        {"name", {"name.csv", GridExportCommand::Csv}},
+        {"name.data", {"name.data.csv", GridExportCommand::Csv}},
+        {"my \"quoted\" report", {"my \"quoted\" report.csv", GridExportCommand::Csv}},
+        {"\"a\" \"b\".txt", {"\"a\" \"b\".txt", GridExportCommand::Text}},
+    };
+    for (const auto &[typed, expected] : cases) {
+        const std::unique_ptr<QFileDialog> dialog = GridExportCommand::CreateExportDialog(nullptr, request);
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        dialog->show();
+        edit->setText(typed);
+        QTest::keyClick(edit, Qt::Key_Return); // the dialog's own accept, as a user's Enter
+        ASSERT_EQ(dialog->result(), QDialog::Accepted) << typed.toStdString();
+        const GridExportCommand::DialogAnswer answer = GridExportCommand::DialogResult(*dialog);
+        EXPECT_EQ(answer.fileName, QDir(m_exports).absoluteFilePath(expected.first)) << typed.toStdString();
+        EXPECT_EQ(answer.type, expected.second) << typed.toStdString();
+    }
 }
 
 TEST_F(GridExport, the_open_offer_comes_only_with_an_associated_application)
