@@ -8,10 +8,12 @@
 #include "grid/export/TextExportWriter.h"
 #include "grid/export/XmlExportWriter.h"
 #include "platform/Exception.h"
+#include "platform/data/DataError.h"
 #include "platform/widgets/InputBlocker.h"
 #include "platform/data/Query.h"
 #include "platform/log/Logger.h"
 #include "platform/printing/GridPrintReport.h"
+#include "platform/widgets/DataGridModel.h"
 #include "platform/widgets/DataGridView.h"
 #include "platform/widgets/GridNavigator.h"
 #include "platform/widgets/OverrideCursor.h"
@@ -206,6 +208,16 @@ void GridExportCommand::Execute()
 bool GridExportCommand::WriteFile(const QString &path, int type)
 {
     if (type == Pdf) {
+        // Every row or none: the report itself would print the rows that came and call it done.
+        DataGridView *grid = m_frame.cxGridFrameQGrid;
+        const DataGridModel *model = grid->model();
+        if (model->hasMoreRows() && !model->fetchError() && !grid->loadAllRows(QStringLiteral("to export")) &&
+            !model->fetchError()) {
+            Log().message(QStringLiteral("Export to %1 cancelled").arg(path));
+            return false;
+        }
+        if (const DataError *error = model->fetchError())
+            throw DataError(*error);
         const OverrideCursor cursor(Qt::WaitCursor);
         m_frame.GridReport().writePdf(path, path);
         return true;

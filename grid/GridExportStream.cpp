@@ -87,7 +87,9 @@ GridExportStream::GridExportStream(DataGridView &grid)
 bool GridExportStream::write(ExportWriter &writer, QIODevice &out, const QString &title, const Progress &progress)
 {
     DataGridModel *model = m_grid.model();
-    if (model->hasMoreRows() && !model->fetchError() && !m_grid.loadAllRows(QStringLiteral("to export")))
+    // A load that failed is an error of the export; one the user cancelled ends it quietly.
+    if (model->hasMoreRows() && !model->fetchError() && !m_grid.loadAllRows(QStringLiteral("to export")) &&
+        !model->fetchError())
         return false;
     if (const DataError *error = model->fetchError())
         throw DataError(*error);

@@ -31,8 +31,8 @@ public:
 
     // Writes the grid to out: writer.begin() ... writer.end(). Returns false when the user
     // cancelled the loading of the rows or progress returned false; the writer has then not
-    // ended and what is in out is incomplete. Throws DataError when fetching the rows fails, and
-    // what the writer throws.
+    // ended and what is in out is incomplete. Throws DataError when fetching the rows fails (now
+    // or before), and what the writer throws.
     [[nodiscard]] bool write(ExportWriter &writer, QIODevice &out, const QString &title, const Progress &progress = {});
 
 private:

@@ -3,6 +3,7 @@
 #include "grid/GridFunctions.h"
 #include "platform/Exception.h"
 #include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
 #include "platform/widgets/DataGridView.h"
@@ -380,6 +381,24 @@ TEST_F(GridExport, a_folder_without_write_permission_raises_an_error_and_keeps_t
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(ReadAll(old), "old contents");
     EXPECT_EQ(QDir(locked).entryList(QDir::Files | QDir::Hidden), QStringList({"old.csv"}));
+}
+
+// Rows that fail to load stop every format alike, PDF too (it once wrote the 256 rows that came
+// and reported success): the error reaches the caller, no file is written, the old one stays.
+TEST_F(GridExport, a_failing_load_of_the_remaining_rows_fails_every_format_and_keeps_the_old_file)
+{
+    for (const GridExportCommand::Type type : {GridExportCommand::Pdf, GridExportCommand::Csv}) {
+        Show(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000) "
+                            "SELECT x, CASE WHEN x > 1000 THEN json('not json') END AS j FROM c"),
+             true);
+        ASSERT_LT(m_query.resultSet()->rowCount(), 1000);
+        const QString old = m_exports + QStringLiteral("/old.") + GridExportCommand::DefaultExtension(type);
+        WriteAll(old, "old contents");
+        EXPECT_THROW((void)m_frame.Exporter().WriteFile(old, type), DataError) << type;
+        EXPECT_EQ(ReadAll(old), "old contents") << type;
+        EXPECT_EQ(QDir(m_exports).entryList(QDir::Files | QDir::Hidden).size(), 1) << type;
+        QFile::remove(old);
+    }
 }
 
 TEST_F(GridExport, esc_half_way_cancels_and_leaves_the_old_file_as_it_was)
