@@ -193,6 +193,8 @@ void GridExportCommand::Execute()
     m_frame.repaint();
     if (!WriteFile(answer.fileName, answer.type))
         return;
+    if (!m_lastNotes.isEmpty())
+        QMessageBox::information(m_frame.window(), QStringLiteral("Export"), m_lastNotes.join(QLatin1Char('\n')));
     const QString extension = DefaultExtension(answer.type);
     if (extension.isEmpty() || !HasAssociatedApplication(extension))
         return;
@@ -207,6 +209,7 @@ void GridExportCommand::Execute()
 
 bool GridExportCommand::WriteFile(const QString &path, int type)
 {
+    m_lastNotes.clear();
     if (type == Pdf) {
         // Every row or none: the report itself would print the rows that came and call it done.
         DataGridView *grid = m_frame.cxGridFrameQGrid;
@@ -258,6 +261,9 @@ bool GridExportCommand::WriteFile(const QString &path, int type)
     }
     if (!file.commit())
         throw Exception(QStringLiteral("Could not write the export file \"%1\": %2").arg(path, file.errorString()));
+    m_lastNotes = writer->notes();
+    for (const QString &note : m_lastNotes)
+        Log().message(QStringLiteral("Export to %1: %2").arg(path, note));
     return true;
 }
 

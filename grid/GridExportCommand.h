@@ -59,6 +59,8 @@ public:
     // the file cannot be written, DataError when the rows cannot be read, leaving the target as
     // it was.
     bool WriteFile(const QString &path, int type);
+    // What the writer of the last file written had to tell (see ExportWriter::notes()).
+    [[nodiscard]] const QStringList &LastNotes() const { return m_lastNotes; }
 
     // The name the dialog suggests: the frame's export file name, else its query's name, else "".
     [[nodiscard]] QString SuggestedFileName() const;
@@ -101,4 +103,5 @@ private:
     InputBlocker *m_watch = nullptr; // while a file is written
     QElapsedTimer m_clock;
     qint64 m_shownAt = 0;
+    QStringList m_lastNotes; // of the last file written
 };

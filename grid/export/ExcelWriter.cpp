@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QIODevice>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTime>
 
@@ -184,6 +185,7 @@ void ExcelWriter::begin(QIODevice &out, const QList<ExportColumn> &columns, cons
     m_columns = columns;
     m_title = title;
     m_sheetStarts.clear();
+    m_cutTexts = 0;
     m_folder = std::make_unique<QTemporaryDir>();
     if (!m_folder->isValid())
         throw Exception(Tr("Cannot create a temporary folder: %1").arg(m_folder->errorString()));
@@ -266,9 +268,11 @@ void ExcelWriter::textCell(int column, QStringView text, quint16 xf)
 {
     if (text.isEmpty())
         return;
-    if (text.size() > kMaxTextLength)
+    if (text.size() > kMaxTextLength) {
         text =
             text.first(text.at(kMaxTextLength - 1).isHighSurrogate() ? kMaxTextLength - 1 : kMaxTextLength);
+        ++m_cutTexts;
+    }
     const quint32 index = m_strings->add(text);
     Biff8Bytes out = m_sheets->bytes();
     out.header(kLabelSst, 10);
@@ -554,4 +558,15 @@ void ExcelWriter::copyTo(const QString &path)
         if (m_out->write(chunk) != chunk.size())
             throw Exception(Tr("Cannot write the Excel file: %1").arg(m_out->errorString()));
     }
+}
+
+QStringList ExcelWriter::notes() const
+{
+    if (m_cutTexts == 0)
+        return {};
+    return {QStringLiteral("%1 %2 longer than %3 characters, the most an Excel cell holds: %4 cut there.")
+                .arg(QLocale(QLocale::English).toString(m_cutTexts),
+                     m_cutTexts == 1 ? QStringLiteral("text was") : QStringLiteral("texts were"),
+                     QLocale(QLocale::English).toString(kMaxTextLength),
+                     m_cutTexts == 1 ? QStringLiteral("it was") : QStringLiteral("they were"))};
 }

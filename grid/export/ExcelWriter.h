@@ -41,6 +41,8 @@ public:
     void row(const ExportRow &cells) override;
     void footer(const QStringList &texts) override;
     void end() override;
+    // How many texts were cut to kMaxTextLength, when any were.
+    [[nodiscard]] QStringList notes() const override;
 
     static constexpr int kMaxRowsPerSheet = 65536;
     static constexpr int kMaxColumns = 256;
@@ -70,4 +72,5 @@ private:
     QList<qint64> m_sheetStarts;
     qint64 m_dimensionsAt = 0;
     int m_row = 0; // next row of the current sheet
+    qint64 m_cutTexts = 0;
 };

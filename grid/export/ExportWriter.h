@@ -59,4 +59,7 @@ public:
     // The footer's text under each column ("" where it has none).
     virtual void footer(const QStringList &texts) = 0;
     virtual void end() = 0;
+    // After end(): what the user should know about the file (values the format could not hold
+    // whole); empty when nothing.
+    [[nodiscard]] virtual QStringList notes() const { return {}; }
 };

@@ -119,6 +119,7 @@ protected:
         writer.begin(file, columns, title);
         body(writer);
         writer.end();
+        m_notes = writer.notes();
         file.close();
         return Read(path, limit);
     }
@@ -150,6 +151,7 @@ protected:
 
     QString m_python;
     QTemporaryDir m_folder;
+    QStringList m_notes; // of the last Export()
 };
 
 ValuesRow Values(QList<QVariant> values)
@@ -262,6 +264,9 @@ TEST_F(ExcelWriterTest, long_texts_are_kept_up_to_the_cell_limit)
     EXPECT_EQ(sheet.cells.at(1).at(0).value.toString(), cut);
     EXPECT_EQ(sheet.cells.at(2).at(0).value.toString(), narrow);
     EXPECT_EQ(sheet.cells.last().at(0).value.toString(), QStringLiteral("value 4999 ✓"));
+    // The cut is told, not silent.
+    EXPECT_EQ(m_notes, QStringList({"1 text was longer than 32,767 characters, the most an Excel cell holds: "
+                                    "it was cut there."}));
 }
 
 TEST_F(ExcelWriterTest, rows_beyond_a_sheet_continue_on_further_sheets_under_the_captions)
