@@ -150,7 +150,8 @@ void SqlExecution::SQLExecuteExecute()
             m_parts.fileExport->setEnabled(m_parts.frame->ViewCount() >= 1);
             SQLExecute->setEnabled(true);
         });
-        m_parts.history->Add(statement);
+        if (!m_parts.history->Add(statement))
+            Append(QStringLiteral("The statement is longer than 1 MiB: it runs, but it is not kept in the History."));
         FDQuery1.close();
         FDQuery1.setConnection(DMDatabase ? &DMDatabase->FDConnection1 : nullptr);
         FDQuery1.setSql(statement);

@@ -38,10 +38,21 @@ bool SqlHistory::Contains(const QString &statement) const
     return false;
 }
 
-void SqlHistory::Add(const QString &statement)
+bool SqlHistory::IsKeepable(const QString &statement)
 {
+    // UTF-8 takes at least one byte and at most three per UTF-16 unit: most texts need no count.
+    if (statement.size() <= kMaxStatementBytes / 3)
+        return true;
+    return statement.size() <= kMaxStatementBytes && statement.toUtf8().size() <= kMaxStatementBytes;
+}
+
+bool SqlHistory::Add(const QString &statement)
+{
+    if (!IsKeepable(statement))
+        return false;
     if (!Contains(statement))
         Append(statement);
+    return true;
 }
 
 void SqlHistory::Append(const QString &statement)
@@ -63,7 +74,8 @@ void SqlHistory::SetItems(const QStringList &statements)
 {
     m_list->clear();
     for (const QString &statement : statements)
-        Append(statement);
+        if (IsKeepable(statement))
+            Append(statement);
 }
 
 void SqlHistory::Clear()

@@ -21,10 +21,15 @@ public:
     SqlHistory(QListWidget *list, Recall recall, QObject *parent = nullptr);
 
     [[nodiscard]] bool Contains(const QString &statement) const;
-    // Appends the statement unless an item equals it without regard to letter case.
-    void Add(const QString &statement);
+    // Appends the statement unless an item equals it without regard to letter case. A statement
+    // over kMaxStatementBytes (UTF-8) is not kept: false then. The history is saved with the
+    // window's layout and read at every start, so one huge statement would slow every start.
+    bool Add(const QString &statement);
     [[nodiscard]] QStringList Items() const;
+    // Replaces the items; statements over kMaxStatementBytes are left out.
     void SetItems(const QStringList &statements);
+    [[nodiscard]] static bool IsKeepable(const QString &statement);
+    static constexpr qsizetype kMaxStatementBytes = 1024 * 1024;
     void Clear();
 
     void ListBoxSQLHistoryClick();

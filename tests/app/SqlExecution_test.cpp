@@ -335,6 +335,18 @@ protected:
     void KeyUp(Qt::Key key) { QTest::keyClick(m_window->ListBoxSQLHistory, key); }
 };
 
+// A statement over 1 MiB runs but stays out of the History, and the Messages panel says so.
+TEST_F(History, a_statement_over_one_mebibyte_runs_but_is_not_kept)
+{
+    const QStringList before = m_window->History->Items();
+    Run(QStringLiteral("SELECT 42 AS answer -- ") + QString(1100 * 1024, QLatin1Char('x')));
+    EXPECT_EQ(m_window->History->Items(), before);
+    EXPECT_TRUE(Messages().contains("The statement is longer than 1 MiB: it runs, but it is not kept in the History."))
+        << Messages().join(" | ").toStdString();
+    ASSERT_EQ(Grid()->model()->rowCount(), 1);
+    EXPECT_EQ(Grid()->model()->data(Grid()->model()->index(0, 0)).toInt(), 42);
+}
+
 TEST_F(History, recall_replaces_the_editor_text_and_discards_the_file_name_without_asking)
 {
     m_window->History->SetItems({"select 1", "select a,\n  b\nfrom t"});

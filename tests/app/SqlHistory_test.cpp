@@ -91,4 +91,20 @@ TEST_F(HistoryKeys, the_return_that_closes_a_dialog_does_not_recall_when_release
     EXPECT_EQ(m_editor, "select 2");
 }
 
+// A statement over 1 MiB is not kept (the history is read at every start): neither when executed
+// nor when read back from a layout file that holds one.
+TEST_F(HistoryKeys, statements_over_one_mebibyte_are_not_kept)
+{
+    const QString huge = QStringLiteral("SELECT 1 -- ") + QString(SqlHistory::kMaxStatementBytes, QLatin1Char('x'));
+    // Two UTF-8 bytes each: 1 MiB and two bytes, and exactly 1 MiB.
+    const QString wide = QString(SqlHistory::kMaxStatementBytes / 2 + 1, QChar(0x00e9));
+    const QString fits = QString(SqlHistory::kMaxStatementBytes / 2, QChar(0x00e9));
+    EXPECT_FALSE(m_history->Add(huge));
+    EXPECT_FALSE(m_history->Add(wide));
+    EXPECT_TRUE(m_history->Add(fits));
+    EXPECT_EQ(m_history->Items().size(), 4);
+    m_history->SetItems({"select 1", huge, "select 2"});
+    EXPECT_EQ(m_history->Items(), QStringList({"select 1", "select 2"}));
+}
+
 } // namespace
