@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -40,12 +41,27 @@ QByteArray EncodeSqlText(const QString &text)
 
 QString ReadSqlTextFile(const QString &path)
 {
+    // Checked before opening: opening a FIFO waits for a writer, and a device never ends.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw Exception(QStringLiteral("Cannot open %1: it is not a file of text (a folder, device or pipe).").arg(path));
+    const auto tooLarge = [&path] {
+        return Exception(QStringLiteral("Cannot open %1: it is larger than %2 MiB, too large for the SQL editor.")
+                             .arg(path)
+                             .arg(kMaxSqlFileBytes / (1024 * 1024)));
+    };
+    if (info.size() > kMaxSqlFileBytes)
+        throw tooLarge();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.read(kMaxSqlFileBytes + 1); // a file that grew meanwhile
     if (file.error() != QFileDevice::NoError)
         throw Exception(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    if (bytes.size() > kMaxSqlFileBytes)
+        throw tooLarge();
+    if (bytes.contains('\0'))
+        throw Exception(QStringLiteral("Cannot open %1: it holds binary data (NUL bytes), not SQL text.").arg(path));
     return DecodeSqlText(bytes);
 }
 

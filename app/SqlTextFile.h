@@ -19,8 +19,10 @@
 [[nodiscard]] QByteArray EncodeSqlText(const QString &text);
 
 // Throws Exception naming the file and giving the system's reason when the file cannot be opened
-// or read.
+// or read, and saying why when it is no SQL text: not a regular file (a folder, device or FIFO,
+// which is never opened), more than kMaxSqlFileBytes, or holding NUL bytes.
 [[nodiscard]] QString ReadSqlTextFile(const QString &path);
+inline constexpr qint64 kMaxSqlFileBytes = 64 * 1024 * 1024;
 
 // Replaces the file through a temporary file in the same folder, so that a failure leaves the old
 // file (or no file) exactly as it was, never a partly written one. Throws Exception naming the file

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct DecodeCase
@@ -93,6 +95,42 @@ TEST_F(SqlTextFiles, failures_name_the_file_and_give_the_systems_reason)
     EXPECT_TRUE(QFileInfo(folder).isDir());
     message = errorOf([&] { (void)ReadSqlTextFile(folder); });
     EXPECT_TRUE(message.contains(folder)) << message.toStdString();
+}
+
+// Files that are no SQL text are refused with a reason, and a pipe or device is never opened (a
+// recent entry naming /dev/zero once read 2 GB; a FIFO would wait for a writer for ever).
+TEST_F(SqlTextFiles, binary_huge_and_special_files_are_refused_with_the_reason)
+{
+    const QString binary = home() + "/binary.sql";
+    {
+        QFile file(binary);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("select 1\0\x01\x02", 11));
+    }
+    const QString huge = home() + "/huge.sql";
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMaxSqlFileBytes + 1)); // sparse: no disk taken
+    }
+    const QString fits = home() + "/fits.sql";
+    {
+        QFile file(fits);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'x'));
+    }
+    const QString fifo = home() + "/pipe.sql";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const std::pair<QString, QString> cases[] = {
+        {binary, "it holds binary data (NUL bytes), not SQL text."},
+        {huge, "it is larger than 64 MiB, too large for the SQL editor."},
+        {fifo, "it is not a file of text (a folder, device or pipe)."},
+        {QStringLiteral("/dev/zero"), "it is not a file of text (a folder, device or pipe)."},
+        {home(), "it is not a file of text (a folder, device or pipe)."},
+    };
+    for (const auto &[path, reason] : cases)
+        EXPECT_EQ(errorOf([&] { (void)ReadSqlTextFile(path); }), QStringLiteral("Cannot open %1: %2").arg(path, reason));
+    EXPECT_EQ(ReadSqlTextFile(fits), QString(1000, QLatin1Char('x')));
 }
 
 } // namespace
