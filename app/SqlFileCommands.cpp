@@ -146,8 +146,8 @@ void SqlFileCommands::FileOpenExecute()
     if (path.isEmpty())
         return;
     m_openFolder = QFileInfo(path).absolutePath();
+    LoadIntoEditor(path); // the name changes only with a text that was read
     SetFileName(path);
-    LoadIntoEditor(path);
     RememberFile();
 }
 
@@ -201,8 +201,8 @@ void SqlFileCommands::ReopenRecentFile(int index)
     const QString path = pane->entries().at(index).path;
     const QFileInfo file(path);
     if (file.exists() && !file.isDir()) {
-        SetFileName(path);
         LoadIntoEditor(path);
+        SetFileName(path);
         return;
     }
 

@@ -366,17 +366,25 @@ TEST_F(SqlFileCommandsTest, a_failed_read_or_write_throws_and_leaves_the_text_al
     const QString folder = home() + "/folder.sql";
     QDir().mkpath(folder);
 
+    const QString binary = home() + "/binary.sql";
+    {
+        QFile file(binary);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("select\0", 7));
+    }
     struct Failing
     {
         const char *name;
         std::function<void()> command;
         QString answer;
+        bool opening; // a failed open keeps the current name
     };
     const QList<Failing> commandsThatFail{
-        {"save", [this] { commands->FileSaveExecute(); }, missingFolder},
-        {"save as", [this] { commands->FileSaveAsExecute(); }, missingFolder},
-        {"open", [this] { commands->FileOpenExecute(); }, missingFolder},
-        {"open a folder", [this] { commands->FileOpenExecute(); }, folder},
+        {"save", [this] { commands->FileSaveExecute(); }, missingFolder, false},
+        {"save as", [this] { commands->FileSaveAsExecute(); }, missingFolder, false},
+        {"open", [this] { commands->FileOpenExecute(); }, missingFolder, true},
+        {"open a folder", [this] { commands->FileOpenExecute(); }, folder, true},
+        {"open a binary file", [this] { commands->FileOpenExecute(); }, binary, true},
     };
     for (const Failing &failing : commandsThatFail) {
         SCOPED_TRACE(failing.name);
@@ -385,8 +393,8 @@ TEST_F(SqlFileCommandsTest, a_failed_read_or_write_throws_and_leaves_the_text_al
         answers = {answer};
         const QString message = MessageOf(failing.command);
         EXPECT_FALSE(message.isEmpty());
-        EXPECT_TRUE(message.contains(commands->FileName())) << message.toStdString();
-        EXPECT_EQ(commands->FileName(), answer);
+        EXPECT_TRUE(message.contains(answer)) << message.toStdString();
+        EXPECT_EQ(commands->FileName(), failing.opening ? QString() : answer);
         EXPECT_EQ(editor->toPlainText(), "unsaved");
         EXPECT_TRUE(editor->document()->isModified());
         EXPECT_EQ(saveEnabling(), std::make_pair(true, true));
