@@ -1,6 +1,7 @@
 #include "Setting/DMAppSettings.h"
 
 #include "Setting/SchemaTable.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ProcessSingleton.h"
 #include "platform/data/DataError.h"
 #include "platform/data/SqliteDatabase.h"
@@ -32,6 +33,7 @@ TDMAppSettings::TDMAppSettings()
     FDConnectionAppSettings = std::make_unique<SqliteDatabase>(fileName);
     try {
         EnsureTable(*FDConnectionAppSettings, kDriver, kTable);
+        PrivateFiles::restrict(fileName); // its journals take its mode
         Open();
     } catch (const DataError &e) {
         throw DataError(QStringLiteral("The settings database %1 cannot be used: %2").arg(fileName, e.message()),

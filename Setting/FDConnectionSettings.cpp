@@ -3,6 +3,7 @@
 #include "Setting/DMAppSettings.h"
 #include "Setting/ProtectedPassword.h"
 #include "Setting/SettingField.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ProcessSingleton.h"
 #include "platform/data/OdbcDataSources.h"
 #include "platform/log/Logger.h"
@@ -83,7 +84,7 @@ QString TVlFDConnectionSettings::DatabaseFileFolder() const
 {
     const QString documents = SystemModule()->GetAppDocumentsFolder();
     const QString folder = documents + QLatin1Char('/') + ODBCDriver;
-    return QDir().mkpath(folder) ? folder : documents;
+    return PrivateFiles::makePath(folder) ? folder : documents;
 }
 
 void TVlFDConnectionSettings::CopyTrevanta1ODBCDataSource()

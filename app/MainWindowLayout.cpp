@@ -1,6 +1,7 @@
 #include "app/MainWindowLayout.h"
 
 #include "platform/Exception.h"
+#include "platform/PrivateFiles.h"
 #include "platform/log/Logger.h"
 
 #include <QFile>
@@ -90,6 +91,8 @@ void MainWindowLayout::Write(const QString &fileName) const
     file.sync();
     if (file.status() != QSettings::NoError)
         Log().exception(Exception(QStringLiteral("The layout file %1 could not be written").arg(fileName)));
+    else
+        PrivateFiles::restrict(fileName); // it holds the SQL history
 }
 
 FirstStartGeometry FirstStartGeometry::For(const QRect &monitor, const QRect &desktop)

@@ -1,6 +1,7 @@
 #include "app/RecentFilesList.h"
 
 #include "platform/Exception.h"
+#include "platform/PrivateFiles.h"
 #include "platform/log/Logger.h"
 
 #include <QSaveFile>
@@ -19,4 +20,6 @@ void RecentFilesList::WriteTo(const QString &fileName) const
         text += path.toUtf8() + "\r\n";
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         Log().exception(Exception(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString())));
+    else
+        PrivateFiles::restrict(fileName);
 }

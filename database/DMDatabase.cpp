@@ -12,6 +12,7 @@
 #include "database/maintenance/OwnWorkCommit.h"
 #include "database/maintenance/SysTabRegistry.h"
 #include "database/maintenance/TriggerRemoval.h"
+#include "platform/PrivateFiles.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DriverManager.h"
 #include "platform/data/Query.h"
@@ -367,7 +368,7 @@ void TDMDatabase::afterConnect()
         const QString documents = SystemModule()->GetAppDocumentsFolder();
         DataSourceFolder =
             documents + QLatin1Char('/') + DriverManager::instance().odbcDriverName(QStringLiteral("ASA"));
-        if (!QDir().mkpath(DataSourceFolder))
+        if (!PrivateFiles::makePath(DataSourceFolder))
             DataSourceFolder = documents;
         TVlFDConnectionSettings *settings = FDConnectionSettings();
         const QString where = IsNetworkServer()                   ? settings->Server
@@ -578,7 +579,7 @@ void TDMDatabase::LoadRecentFiles(const QString &fileName)
 void TDMDatabase::SaveRecentFiles() const
 {
     const QString fileName = RecentFilesFileName();
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    PrivateFiles::makePath(QFileInfo(fileName).absolutePath());
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return;

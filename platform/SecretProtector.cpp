@@ -1,6 +1,7 @@
 #include "platform/SecretProtector.h"
 
 #include "platform/Exception.h"
+#include "platform/PrivateFiles.h"
 #include "platform/log/Logger.h"
 
 #include <QByteArray>
@@ -313,7 +314,7 @@ bool readKeyFile(const QString &path, std::array<unsigned char, keySize> &key)
 void createKeyFile(const QString &path, std::array<unsigned char, keySize> &key)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makePath(folder))
         throw Exception(QStringLiteral("Cannot create the folder %1 for the key file.").arg(folder));
 
     QByteArray temporaryName = QFile::encodeName(path) + ".XXXXXX";

@@ -1,6 +1,7 @@
 #include "system/DMSystem.h"
 
 #include "platform/KnownFolders.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ProcessSingleton.h"
 #include "platform/log/Logger.h"
 #include "platform/widgets/AlertWindowManager.h"
@@ -76,11 +77,7 @@ QAction *checkCommand(const QString &name, const QString &caption, QObject *owne
 // One "create directory" call for one level; true when the folder is there afterwards.
 bool ensureOneLevel(const QString &path)
 {
-    QFileInfo info(path);
-    if (info.isDir())
-        return true;
-    QDir parent = info.dir();
-    return parent.mkdir(info.fileName()) && QFileInfo(path).isDir();
+    return PrivateFiles::makeFolder(path);
 }
 
 void logVersionAndSystem()
@@ -177,8 +174,8 @@ QString TDMSystem::BuildDataFolder(const QString &knownFolder)
 {
     // The XDG base folders may not exist yet in a new account; like every XDG application we
     // create them (private to the user) before the first file goes there.
-    if (!knownFolder.isEmpty() && !QFileInfo(knownFolder).isDir() && QDir().mkpath(knownFolder))
-        QFile::setPermissions(knownFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!knownFolder.isEmpty())
+        PrivateFiles::makePath(knownFolder);
     QString path = knownFolder + QLatin1Char('/') + kMakerFolder;
     if (!ensureOneLevel(path))
         path = knownFolder;

@@ -1,5 +1,6 @@
 #include "system/InstallationData.h"
 
+#include "platform/PrivateFiles.h"
 #include "platform/log/Logger.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ int copyMissing(const QString &shareSubFolder, const QString &targetFolder)
         const QString to = targetFolder + QLatin1Char('/') + source.relativeFilePath(from);
         if (QFileInfo::exists(to))
             continue;
-        QDir().mkpath(QFileInfo(to).absolutePath());
+        PrivateFiles::makePath(QFileInfo(to).absolutePath());
         QFile file(from);
         if (file.copy(to)) {
             // Installed files may be read-only; the user's copy is theirs to edit.

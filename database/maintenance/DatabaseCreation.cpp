@@ -4,6 +4,7 @@
 #include "database/DMDatabase.h"
 #include "database/maintenance/EngineProcess.h"
 #include "database/maintenance/SqlQuoting.h"
+#include "platform/PrivateFiles.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DriverManager.h"
 #include "platform/data/Query.h"
@@ -46,7 +47,7 @@ QString DatabaseFolder(const QString &odbcDriverName)
 {
     const QString documents = SystemModule()->GetAppDocumentsFolder();
     const QString folder = documents + QLatin1Char('/') + odbcDriverName;
-    return QDir().mkpath(folder) ? folder : documents;
+    return PrivateFiles::makePath(folder) ? folder : documents;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/log/Logger.h"
 
 #include "platform/Exception.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,8 @@
 
 #include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
 
 Logger &Logger::instance()
 {
@@ -29,10 +32,13 @@ Logger::Logger()
 void Logger::open(const QString &filePath)
 {
     close();
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    PrivateFiles::makePath(QFileInfo(filePath).absolutePath());
     try {
+        // Every file of the rotation, the new one after each rotation too, is the owner's alone.
+        spdlog::file_event_handlers events;
+        events.after_open = [](const spdlog::filename_t &, std::FILE *stream) { ::fchmod(::fileno(stream), 0600); };
         m_fileSink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(filePath.toStdString(),
-                                                                           2 * 1024 * 1024, 5);
+                                                                           2 * 1024 * 1024, 5, false, events);
         m_fileSink->set_pattern("%Y-%m-%d %H:%M:%S.%e [%t] %v");
         m_logger->sinks().push_back(m_fileSink);
         m_filePath = filePath;
