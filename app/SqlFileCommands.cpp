@@ -125,6 +125,7 @@ void SqlFileCommands::FileNewExecute()
     MethodLog log(QStringLiteral("FileNewExecute()"));
     SetFileName(QString());
     m_saveFileName.clear();
+    m_encoding = SqlTextEncoding::Utf8;
     m_parts.editor->clear();
     m_parts.editor->document()->setModified(false);
     m_parts.messages->clear();
@@ -233,8 +234,10 @@ bool SqlFileCommands::EditorHasLines() const
 
 void SqlFileCommands::LoadIntoEditor(const QString &path)
 {
+    SqlTextEncoding encoding = SqlTextEncoding::Utf8;
     const QString text =
-        ReadSqlTextFile(path); // before anything changes: a failure leaves the editor as it was
+        ReadSqlTextFile(path, &encoding); // before anything changes: a failure leaves the editor as it was
+    m_encoding = encoding;
     m_parts.editor->setPlainText(text);
     m_parts.editor->document()->setModified(false);
     FileSave->setEnabled(false);
@@ -248,7 +251,14 @@ void SqlFileCommands::WriteEditor(const QString &path)
     QString text = m_parts.editor->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    WriteSqlTextFile(path, text);
+    // A file read as Latin-1 is written back so while its text fits; otherwise the user is told.
+    if (WriteSqlTextFile(path, text, m_encoding) != m_encoding) {
+        m_parts.messages->appendPlainText(
+            QStringLiteral("%1 was read as Latin-1, but the text now holds characters Latin-1 cannot: it is "
+                           "saved as UTF-8.")
+                .arg(path));
+        m_encoding = SqlTextEncoding::Utf8;
+    }
 }
 
 void SqlFileCommands::Saved()

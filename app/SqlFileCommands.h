@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SqlTextFile.h"
+
 #include <QObject>
 #include <QString>
 
@@ -97,6 +99,7 @@ private:
 
     Parts m_parts;
     QString m_fileName;
+    SqlTextEncoding m_encoding = SqlTextEncoding::Utf8; // of the text read, kept when saving
     QString m_openFolder;
     QString m_saveFolder;
     // The Save dialog's file name: where Save writes. The Open dialog's name is cleared before

@@ -7,8 +7,12 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-QString DecodeSqlText(const QByteArray &bytes)
+#include <algorithm>
+
+QString DecodeSqlText(const QByteArray &bytes, SqlTextEncoding *encoding)
 {
+    if (encoding)
+        *encoding = SqlTextEncoding::Utf8;
     QByteArrayView body(bytes);
     if (body.startsWith("\xEF\xBB\xBF"))
         body = body.sliced(3);
@@ -18,8 +22,11 @@ QString DecodeSqlText(const QByteArray &bytes)
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = utf8.decode(body);
-    if (utf8.hasError())
+    if (utf8.hasError()) {
         text = QString::fromLatin1(body);
+        if (encoding)
+            *encoding = SqlTextEncoding::Latin1;
+    }
 
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -28,18 +35,23 @@ QString DecodeSqlText(const QByteArray &bytes)
     return text;
 }
 
-QByteArray EncodeSqlText(const QString &text)
+QByteArray EncodeSqlText(const QString &text, SqlTextEncoding encoding, SqlTextEncoding *used)
 {
+    if (encoding == SqlTextEncoding::Latin1 &&
+        std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; }))
+        encoding = SqlTextEncoding::Utf8;
+    if (used)
+        *used = encoding;
     QByteArray bytes;
     if (text.isEmpty())
         return bytes;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString &line : lines)
-        bytes += line.toUtf8() + "\r\n";
+        bytes += (encoding == SqlTextEncoding::Latin1 ? line.toLatin1() : line.toUtf8()) + "\r\n";
     return bytes;
 }
 
-QString ReadSqlTextFile(const QString &path)
+QString ReadSqlTextFile(const QString &path, SqlTextEncoding *encoding)
 {
     // Checked before opening: opening a FIFO waits for a writer, and a device never ends.
     const QFileInfo info(path);
@@ -62,15 +74,17 @@ QString ReadSqlTextFile(const QString &path)
         throw tooLarge();
     if (bytes.contains('\0'))
         throw Exception(QStringLiteral("Cannot open %1: it holds binary data (NUL bytes), not SQL text.").arg(path));
-    return DecodeSqlText(bytes);
+    return DecodeSqlText(bytes, encoding);
 }
 
-void WriteSqlTextFile(const QString &path, const QString &text)
+SqlTextEncoding WriteSqlTextFile(const QString &path, const QString &text, SqlTextEncoding encoding)
 {
-    const QByteArray bytes = EncodeSqlText(text);
+    SqlTextEncoding used = SqlTextEncoding::Utf8;
+    const QByteArray bytes = EncodeSqlText(text, encoding, &used);
     // No direct-write fallback (the default): a folder that allows no new file fails here rather
     // than having the old file truncated in place.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw Exception(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    return used;
 }

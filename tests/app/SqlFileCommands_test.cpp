@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -359,6 +360,24 @@ TEST_F(SqlFileCommandsTest, reopening_a_deleted_file_drops_its_entry_and_offers_
 
 // Where a file fails, the name has already changed, but the text, its modified flag, the enabling
 // and both recent lists are as before.
+// Save keeps a Latin-1 file in Latin-1; once the text no longer fits it, the file is saved as
+// UTF-8 and the Messages panel says so.
+TEST_F(SqlFileCommandsTest, save_keeps_a_latin1_file_s_encoding_or_says_why_not)
+{
+    const QString path = writeFile("latin1.sql", "select 'caf\xE9'\r\n");
+    open(path);
+    editor->moveCursor(QTextCursor::End);
+    type(QStringLiteral(" -- a"));
+    commands->FileSave->trigger();
+    EXPECT_EQ(bytesOf(path), "select 'caf\xE9' -- a\r\n");
+    EXPECT_TRUE(messages->toPlainText().isEmpty());
+    type(QString::fromUtf8(" \xE2\x82\xAC"));
+    commands->FileSave->trigger();
+    EXPECT_EQ(bytesOf(path), "select 'caf\xC3\xA9' -- a \xE2\x82\xAC\r\n");
+    EXPECT_EQ(messages->toPlainText(), path + QStringLiteral(" was read as Latin-1, but the text now holds characters "
+                                                             "Latin-1 cannot: it is saved as UTF-8."));
+}
+
 TEST_F(SqlFileCommandsTest, a_failed_read_or_write_throws_and_leaves_the_text_alone)
 {
     type("unsaved");

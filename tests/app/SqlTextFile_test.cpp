@@ -133,4 +133,25 @@ TEST_F(SqlTextFiles, binary_huge_and_special_files_are_refused_with_the_reason)
     EXPECT_EQ(ReadSqlTextFile(fits), QString(1000, QLatin1Char('x')));
 }
 
+// A Latin-1 file is written back in Latin-1 while its text fits (it was once turned into UTF-8
+// without a word); text beyond Latin-1 goes out as UTF-8 and the caller learns it.
+TEST_F(SqlTextFiles, a_latin1_file_keeps_its_encoding_while_the_text_fits)
+{
+    const QString path = home() + "/latin1.sql";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("select 'caf\xE9'\r\n");
+    }
+    SqlTextEncoding encoding = SqlTextEncoding::Utf8;
+    const QString text = ReadSqlTextFile(path, &encoding);
+    EXPECT_EQ(encoding, SqlTextEncoding::Latin1);
+    EXPECT_EQ(text, QString::fromUtf8("select 'caf\xC3\xA9'"));
+
+    EXPECT_EQ(WriteSqlTextFile(path, text + QStringLiteral(" -- ok"), encoding), SqlTextEncoding::Latin1);
+    EXPECT_EQ(bytesOf(path), "select 'caf\xE9' -- ok\r\n");
+    EXPECT_EQ(WriteSqlTextFile(path, text + QString::fromUtf8(" -- \xE2\x82\xAC"), encoding), SqlTextEncoding::Utf8);
+    EXPECT_EQ(bytesOf(path), "select 'caf\xC3\xA9' -- \xE2\x82\xAC\r\n");
+}
+
 } // namespace
