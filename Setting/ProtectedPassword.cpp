@@ -24,15 +24,21 @@ QString ProtectedPassword::KeyFileName()
 
 QString ProtectedPassword::encode(const QString &plain)
 {
+    if (plain.isEmpty() && !m_unreadable.isEmpty())
+        return m_unreadable;
+    m_unreadable.clear();
     return m_protector->protect(plain);
 }
 
 QString ProtectedPassword::decode(const QString &stored)
 {
     try {
-        return m_protector->unprotect(stored);
+        QString plain = m_protector->unprotect(stored);
+        m_unreadable.clear();
+        return plain;
     } catch (const Exception &e) {
-        Log().exception(QStringLiteral("The stored password cannot be read and is taken as empty"), e);
+        Log().exception(QStringLiteral("The stored password cannot be read now: it is taken as empty and kept as stored"), e);
+        m_unreadable = stored;
         return {};
     }
 }

@@ -1,5 +1,6 @@
 #include "Setting/DMAppSettings.h"
 #include "Setting/FDConnectionSettings.h"
+#include "Setting/ProtectedPassword.h"
 #include "platform/SecretProtector.h"
 #include "tests/Setting/SettingsTestSupport.h"
 #include "tests/support/TestEnvironment.h"
@@ -75,6 +76,33 @@ TEST_F(ConnectionSettings, the_password_is_stored_protected_and_read_back)
     EXPECT_FALSE(stored.contains("pässwörd"));
     FreeFDConnectionSettings();
     EXPECT_EQ(FDConnectionSettings()->Password, "pässwörd");
+}
+
+// A protected password whose key does not answer now (keyring locked, key replaced) reads as
+// empty but is never saved over: the stored text stays until the user enters a new password.
+TEST_F(ConnectionSettings, a_password_that_cannot_be_read_now_is_kept_as_stored)
+{
+    FDConnectionSettings()->Password = "kept-secret";
+    FDConnectionSettings()->Save();
+    FreeFDConnectionSettings();
+    const QString stored = StoredRow("DataSource", "Password").section('|', 0, 0);
+    ASSERT_TRUE(SecretProtector::isProtected(stored));
+    {
+        QFile key(ProtectedPassword::KeyFileName());
+        ASSERT_TRUE(key.exists());
+        ASSERT_TRUE(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        key.write(QByteArray(32, 'k')); // another key: the stored text cannot be read with it
+    }
+    EXPECT_EQ(FDConnectionSettings()->Password, "");
+    FDConnectionSettings()->Save();
+    FreeFDConnectionSettings(); // saves again at the end
+    EXPECT_EQ(StoredRow("DataSource", "Password").section('|', 0, 0), stored);
+
+    FDConnectionSettings()->Password = "new-one";
+    FDConnectionSettings()->Save();
+    FreeFDConnectionSettings();
+    EXPECT_NE(StoredRow("DataSource", "Password").section('|', 0, 0), stored);
+    EXPECT_EQ(FDConnectionSettings()->Password, "new-one");
 }
 
 TEST_F(ConnectionSettings, a_plain_stored_password_is_read_and_written_back_protected)
