@@ -30,9 +30,8 @@ int main(int argc, char **argv)
         // One process per program file: a second one brings the first to the front and ends
         // before it has any window.
         auto *instance = new SingleInstanceGuard(QCoreApplication::applicationFilePath(), &app);
-        if (instance->activateRunningInstance())
+        if (!instance->claim())
             return 0;
-        instance->listen();
         new TerminationSignals(&app);
 
         Log().open(KnownFolders::userState() + QStringLiteral("/Veltrano/") + GetProductTitle() +

@@ -1,43 +1,136 @@
 #include "platform/SingleInstanceGuard.h"
 
+#include "platform/log/Logger.h"
+
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
 const QByteArray kActivate = QByteArrayLiteral("activate\n");
+
+// The folder of the socket: $XDG_RUNTIME_DIR (the user's own, 0700) or else a folder of ours in
+// the temporary folder, made 0700 and used only while it is ours and nobody else's to write.
+QString SocketFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat info = {};
+    if (!runtime.isEmpty() && ::stat(QFile::encodeName(runtime).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == ::getuid() && (info.st_mode & 0077) == 0)
+        return runtime;
+    const QString folder = QDir::tempPath() + QStringLiteral("/quillon-%1").arg(::getuid());
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+        (info.st_mode & 0077) != 0)
+        return {};
+    return folder;
 }
+
+// The user on the other end of a connected local socket; -1 when it cannot be told.
+long PeerUser(qintptr descriptor)
+{
+    struct ucred credentials = {};
+    socklen_t size = sizeof credentials;
+    if (descriptor < 0 || ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return -1;
+    return static_cast<long>(credentials.uid);
+}
+
+// Holds an exclusive lock on a file while it lives (released when the process ends, too).
+class FileLock
+{
+public:
+    explicit FileLock(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
+    {
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+private:
+    int m_fd;
+};
+
+} // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(const QString &identity, QObject *parent)
     : QObject(parent)
 {
-    // The socket name carries the user, so that other users' processes never meet ours.
     const QByteArray key = QCryptographicHash::hash(identity.toCaseFolded().toUtf8(), QCryptographicHash::Sha256).toHex();
-    m_serverName = QStringLiteral("quillon-%1-%2").arg(::getuid()).arg(QString::fromLatin1(key.left(32)));
+    const QString folder = SocketFolder();
+    const QString name = QStringLiteral("quillon-%1-%2").arg(::getuid()).arg(QString::fromLatin1(key.left(32)));
+    // Without a private folder there is no socket to trust: each process runs on its own.
+    m_serverName = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
 }
 
 SingleInstanceGuard::~SingleInstanceGuard() = default;
 
 bool SingleInstanceGuard::activateRunningInstance()
 {
+    if (m_serverName.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(1000))
         return false;
+    // Only a process of this user is asked, and believed.
+    if (PeerUser(socket.socketDescriptor()) != static_cast<long>(::getuid())) {
+        Log().message(QStringLiteral("Single instance: %1 belongs to another user; ignored").arg(m_serverName));
+        return false;
+    }
     socket.write(kActivate);
     socket.waitForBytesWritten(1000);
     socket.disconnectFromServer();
     return true;
 }
 
+bool SingleInstanceGuard::claim()
+{
+    if (m_serverName.isEmpty())
+        return true;
+    // One process at a time looks for a running one and starts listening: two started at the
+    // same moment never both find nobody.
+    const FileLock lock(m_serverName + QStringLiteral(".lock"));
+    if (activateRunningInstance())
+        return false;
+    if (!listen())
+        Log().message(QStringLiteral("Single instance: cannot listen on %1; this process runs on its own").arg(m_serverName));
+    return true;
+}
+
 bool SingleInstanceGuard::listen()
 {
+    if (m_serverName.isEmpty())
+        return false;
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_serverName)) {
-        // A socket file left by a process that crashed: nobody answered on it, so remove it.
+        // Removed only when nobody answers on it: a file left by a process that crashed. A live
+        // socket (of this user or another) stays.
+        QLocalSocket probe;
+        probe.connectToServer(m_serverName);
+        if (probe.waitForConnected(500))
+            return false;
         QLocalServer::removeServer(m_serverName);
         if (!m_server->listen(m_serverName))
             return false;
@@ -45,6 +138,10 @@ bool SingleInstanceGuard::listen()
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            if (PeerUser(socket->socketDescriptor()) != static_cast<long>(::getuid())) {
+                socket->abort();
+                continue;
+            }
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 if (socket->readAll().contains("activate"))
                     Q_EMIT activationRequested();

@@ -6,8 +6,10 @@
 class QLocalServer;
 
 // Keeps one running process per identity (for example the program file's path). The first
-// process listens on a local socket that only the same user can reach; a later process with the
-// same identity asks it to come to the front and learns that it should end.
+// process listens on a local socket in the user's runtime folder ($XDG_RUNTIME_DIR, or a private
+// folder of the user's in the temporary folder); a later process with the same identity asks it
+// to come to the front and learns that it should end. Both ends check that the other is a process
+// of the same user; a live socket is never removed.
 class SingleInstanceGuard : public QObject
 {
     Q_OBJECT
@@ -20,6 +22,10 @@ public:
     [[nodiscard]] bool activateRunningInstance();
     // Starts listening for later processes; false when the socket cannot be created.
     bool listen();
+    // Both of the above under a lock, so that of processes started at the same moment exactly one
+    // runs: false when another process runs (it has been asked to activate), true when this one
+    // listens now (or cannot: then it runs on its own).
+    bool claim();
 
     [[nodiscard]] QString serverName() const { return m_serverName; }
 

@@ -7,7 +7,11 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -74,6 +78,37 @@ TEST_F(SingleInstance, a_second_process_from_the_same_file_ends_at_once_and_a_co
 
     Stop(*third);
     Stop(*first);
+}
+
+// Processes started at the same moment: exactly one runs; the socket lives in the user's private
+// folder, not under a predictable name in the shared temporary folder.
+TEST_F(SingleInstance, of_processes_started_together_exactly_one_runs)
+{
+    const QString name = SingleInstanceGuard(ProgramFile()).serverName();
+    const QFileInfo folder(QFileInfo(name).absolutePath());
+    EXPECT_EQ(folder.ownerId(), ::getuid());
+    EXPECT_EQ(QFile::permissions(folder.absoluteFilePath()) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                                              QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < 4; ++i)
+        processes.push_back(Start(ProgramFile()));
+    ASSERT_TRUE(WaitUntilListening(ProgramFile()));
+    QDeadlineTimer deadline(20000);
+    int running = 4;
+    while (!deadline.hasExpired()) {
+        running = 0;
+        for (auto &process : processes)
+            running += process->state() == QProcess::Running ? 1 : 0;
+        if (running == 1)
+            break;
+        QTest::qWait(100); // QProcess learns of an end from the event loop
+    }
+    EXPECT_EQ(running, 1);
+    for (auto &process : processes)
+        if (process->state() == QProcess::Running)
+            Stop(*process);
 }
 
 TEST(SingleInstanceIdentity, ignores_letter_case_and_differs_per_path)
