@@ -138,6 +138,7 @@ GridExportCommand::DialogAnswer GridExportCommand::DialogResult(const QFileDialo
     } else if (const QString extension = DefaultExtension(answer.type); !extension.isEmpty()) {
         answer.fileName += QLatin1Char('.') + extension;
     }
+    answer.overwriteUnconfirmed = answer.fileName != dialog.selectedFiles().value(0);
     return answer;
 }
 
@@ -188,6 +189,11 @@ void GridExportCommand::Execute()
     const DialogAnswer answer = AskFileName(request);
     Log().message(request.title);
     if (answer.fileName.isEmpty())
+        return;
+    if (answer.overwriteUnconfirmed && QFileInfo::exists(answer.fileName) &&
+        QMessageBox::question(m_frame.window(), request.title,
+                              QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(answer.fileName),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
 
     m_frame.repaint();

@@ -45,6 +45,9 @@ public:
     {
         QString fileName; // empty when the user cancelled
         int type = 0;     // the selected type, from 1
+        // The dialog confirmed replacing another name than fileName (an extension was added to
+        // the typed name): replacing an existing file is still to be asked.
+        bool overwriteUnconfirmed = false;
     };
 
     // The frame must outlive the command (it is the command's parent).

@@ -516,6 +516,27 @@ TEST_F(GridExport, a_typed_name_is_kept_as_typed_and_its_extension_picks_the_typ
         const GridExportCommand::DialogAnswer answer = GridExportCommand::DialogResult(*dialog);
         EXPECT_EQ(answer.fileName, QDir(m_exports).absoluteFilePath(expected.first)) << typed.toStdString();
         EXPECT_EQ(answer.type, expected.second) << typed.toStdString();
+
+    }
+}
+
+// A name the dialog did not see (an extension added to the typed name) is not replaced without
+// asking: No keeps the existing file, Yes replaces it.
+TEST_F(GridExport, replacing_a_file_whose_name_got_an_extension_is_asked_first)
+{
+    Show(QStringLiteral("SELECT 1 AS a"));
+    const QString path = m_exports + QStringLiteral("/name.data.csv");
+    m_frame.Exporter().HasAssociatedApplication = [](const QString &) { return false; };
+    m_frame.Exporter().AskFileName = [&](const GridExportCommand::DialogRequest &) {
+        return GridExportCommand::DialogAnswer{path, GridExportCommand::Csv, true};
+    };
+    for (const int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
+        WriteAll(path, "old contents");
+        const ModalAnswerer answers({answer});
+        m_frame.GridExport->trigger();
+        ASSERT_EQ(answers.texts().size(), 1);
+        EXPECT_TRUE(answers.texts().at(0).contains("already exists")) << answers.texts().at(0).toStdString();
+        EXPECT_EQ(ReadAll(path) == "old contents", answer == QMessageBox::No);
     }
 }
 
