@@ -1,7 +1,5 @@
 #include "platform/widgets/DataGridView.h"
 
-#include "platform/data/CommandExecutor.h"
-#include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/ResultSet.h"
 #include "platform/log/Logger.h"
@@ -14,26 +12,16 @@
 #include "platform/widgets/GridFooter.h"
 #include "platform/widgets/GridHeaderView.h"
 #include "platform/widgets/GridNavigator.h"
+#include "platform/widgets/GridRowLoader.h"
 #include "platform/widgets/GroupByBox.h"
-#include "platform/widgets/InputBlocker.h"
-#include "platform/widgets/OverrideCursor.h"
-#include "platform/widgets/WaitDialog.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <atomic>
-
-namespace {
-// When the wait dialog comes up during a fetch, as for a command.
-constexpr int kWaitDialogDelayMs = 5000;
-} // namespace
 
 DataGridView::DataGridView(QWidget *parent)
     : QWidget(parent)
@@ -47,7 +35,7 @@ DataGridView::DataGridView(QWidget *parent)
     , m_navigator(new GridNavigator(this))
     , m_footerTimer(new QTimer(this))
     , m_cellDelegate(new GridCellDelegate(this))
-    , m_waitDialog(new WaitDialog(this))
+    , m_rowLoader(new GridRowLoader(m_tree, m_navigator))
 {
     m_tree->setObjectName(QStringLiteral("GridRows"));
     m_groupByBox->setObjectName(QStringLiteral("GroupByBox"));
@@ -72,10 +60,11 @@ DataGridView::DataGridView(QWidget *parent)
     m_footer->hide();
     m_filterBox->hide();
 
-    m_model->setRowLoader([this](const QString &reason) { return runRowLoader(reason); });
+    m_model->setRowLoader([this](const QString &reason) { return m_rowLoader->loadAll(m_model->resultSet(), reason); });
     m_model->setBlockFetcher([this](ResultSet &rows, qsizetype maxRows) {
-        (void)fetchOnWorker(rows, maxRows, QStringLiteral("to scroll"));
+        (void)m_rowLoader->fetch(rows, maxRows, QStringLiteral("to scroll"));
     });
+    connect(m_rowLoader, &GridRowLoader::progress, this, &DataGridView::loadProgress);
     // The moving window: rows are fetched while those loaded end less than two screens below the
     // top row shown, and never while the grid is being rebuilt.
     m_model->setFetchGate([this](qsizetype loadedRows) {
@@ -734,83 +723,6 @@ void DataGridView::refreshNavigator()
 bool DataGridView::loadAllRows(const QString &reason)
 {
     return arrange([this, &reason] { return m_model->loadAllRows(reason); });
-}
-
-bool DataGridView::runRowLoader(const QString &reason)
-{
-    ResultSet *rows = m_model->resultSet();
-    if (!rows || rows->allFetched())
-        return true;
-    if (m_loading)
-        return false;
-    m_loading = true;
-    struct Done
-    {
-        bool &loading;
-        ~Done() { loading = false; }
-    } done{m_loading};
-    const bool complete = rows->source()->connection() ? fetchOnWorker(*rows, -1, reason) : loadRowsHere(*rows, reason);
-    if (!complete)
-        Log().message(QStringLiteral("Loading cancelled after %1 rows").arg(QLocale().toString(static_cast<qlonglong>(rows->rowCount()))));
-    return complete;
-}
-
-bool DataGridView::fetchOnWorker(ResultSet &rows, qsizetype maxRows, const QString &reason)
-{
-    // Another command has the connection (the view asked for rows while it waits): not now; the
-    // view asks again as it scrolls.
-    const Connection *connection = rows.source() ? rows.source()->connection() : nullptr;
-    if (connection && connection->isBusy())
-        return false;
-    // The fetch appends to the result set on the worker: nothing here reads it until it is over.
-    const bool repaint = m_tree->updatesEnabled();
-    m_tree->setUpdatesEnabled(false);
-    const OverrideCursor cursor(Qt::WaitCursor);
-    std::atomic<qsizetype> fetched = rows.rowCount();
-    QTimer progress;
-    const QLocale locale;
-    connect(&progress, &QTimer::timeout, this, [&] {
-        const qsizetype count = fetched;
-        m_navigator->setNotice(QStringLiteral("Loading all rows %1... %2 (Esc cancels)")
-                                   .arg(reason, locale.toString(static_cast<qlonglong>(count))));
-        Q_EMIT loadProgress(count);
-    });
-    if (maxRows < 0)
-        progress.start(100);
-    struct Restore
-    {
-        DataGridTreeView *tree;
-        bool repaint;
-        ~Restore() { tree->setUpdatesEnabled(repaint); }
-    } restore{m_tree, repaint};
-    const bool complete = CommandExecutor::Fetch(rows, maxRows, CommandOptions{kWaitDialogDelayMs, 0}, m_waitDialog,
-                                                 [&fetched](qsizetype count) { fetched = count; });
-    if (maxRows < 0)
-        Q_EMIT loadProgress(rows.rowCount());
-    return complete;
-}
-
-bool DataGridView::loadRowsHere(ResultSet &rows, const QString &reason)
-{
-    const OverrideCursor cursor(Qt::WaitCursor);
-    const InputBlocker blocker;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 shownAt = 0;
-    const QLocale locale;
-    rows.fetchAll([&](qsizetype count) {
-        // Now and then the window repaints and Esc gets its chance.
-        if (clock.elapsed() - shownAt >= 100) {
-            shownAt = clock.elapsed();
-            m_navigator->setNotice(QStringLiteral("Loading all rows %1... %2 (Esc cancels)")
-                                       .arg(reason, locale.toString(static_cast<qlonglong>(count))));
-            Q_EMIT loadProgress(count);
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        }
-        return !blocker.cancelled();
-    });
-    Q_EMIT loadProgress(rows.rowCount());
-    return !blocker.cancelled();
 }
 
 // ---------------------------------------------------------------------------------------------

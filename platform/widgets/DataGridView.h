@@ -13,9 +13,9 @@ class GridFindPanel;
 class GridFooter;
 class GridHeaderView;
 class GridNavigator;
+class GridRowLoader;
 class GroupByBox;
 class QMenu;
-class WaitDialog;
 class QTimer;
 class ResultSet;
 
@@ -149,13 +149,6 @@ private:
     void updateFooter();
     void updateGroupRowsDecoration();
     bool arrange(const std::function<bool()> &change);
-    bool runRowLoader(const QString &reason);
-    // The rest of a result without a connection, here, with Esc polled between blocks.
-    bool loadRowsHere(ResultSet &rows, const QString &reason);
-    // Rows of a result on a connection, fetched on a worker while the window waits (wait dialog
-    // after a while, Esc and Cancel stop); the grid's rows are not painted meanwhile. maxRows < 0:
-    // all of them. Returns false when the user stopped it.
-    bool fetchOnWorker(ResultSet &rows, qsizetype maxRows, const QString &reason);
     [[nodiscard]] QString captionOf(int column) const;
 
     DataGridModel *m_model;
@@ -168,7 +161,7 @@ private:
     GridNavigator *m_navigator;
     QTimer *m_footerTimer;
     GridCellDelegate *m_cellDelegate;
-    WaitDialog *m_waitDialog;
+    GridRowLoader *m_rowLoader;
 
     QList<GridColumn> m_columns;
     QList<GridSummaryItem> m_footerSummaries;
@@ -177,5 +170,4 @@ private:
     int m_updateDepth = 0;
     bool m_columnsDirty = false;
     bool m_findAvailable = true;
-    bool m_loading = false;
 };

@@ -29,20 +29,6 @@
 // which is how a user points it at a socket folder and port.
 namespace {
 
-class StopServerAtEnd
-{
-public:
-    explicit StopServerAtEnd(const PostgresServer &server)
-        : m_server(server)
-    {
-    }
-    ~StopServerAtEnd() { m_server.stop(); }
-    StopServerAtEnd(const StopServerAtEnd &) = delete;
-    StopServerAtEnd &operator=(const StopServerAtEnd &) = delete;
-
-private:
-    const PostgresServer &m_server;
-};
 
 class DatabaseModuleOnPostgres : public IsolatedTest
 {

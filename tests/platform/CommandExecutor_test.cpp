@@ -153,21 +153,39 @@ TEST_F(Commands, while_a_command_runs_on_sqlite_the_connection_has_no_other_user
     ExpectOneUserWhileACommandRuns(m_connection, QString::fromLatin1(kEndless));
 }
 
+// The "ODBC" driver reaches psqlODBC while this lives; the connection opens on the server.
+class PsqlOdbcConnection
+{
+public:
+    explicit PsqlOdbcConnection(const PostgresServer &server)
+        : m_previous(DriverManager::instance().odbcDriverName(QStringLiteral("ODBC")))
+    {
+        DriverManager::instance().setOdbcDriverName(QStringLiteral("ODBC"), PostgresServer::odbcDriverName());
+        connection.setDriverId(QStringLiteral("ODBC"));
+        connection.params() = server.odbcParameters();
+    }
+    ~PsqlOdbcConnection()
+    {
+        connection.close();
+        DriverManager::instance().setOdbcDriverName(QStringLiteral("ODBC"), m_previous);
+    }
+    PsqlOdbcConnection(const PsqlOdbcConnection &) = delete;
+    PsqlOdbcConnection &operator=(const PsqlOdbcConnection &) = delete;
+
+    Connection connection;
+
+private:
+    QString m_previous;
+};
+
 TEST_F(Commands, while_a_command_runs_on_postgres_the_connection_has_no_other_user)
 {
     const PostgresServer server = PostgresServer::shared();
     if (!server.available())
         GTEST_SKIP() << PostgresServer::skipReason().toStdString();
-    DriverManager &manager = DriverManager::instance();
-    const QString previous = manager.odbcDriverName(QStringLiteral("ODBC"));
-    manager.setOdbcDriverName(QStringLiteral("ODBC"), PostgresServer::odbcDriverName());
-    Connection connection;
-    connection.setDriverId(QStringLiteral("ODBC"));
-    connection.params() = server.odbcParameters();
-    connection.open();
-    ExpectOneUserWhileACommandRuns(connection, QStringLiteral("SELECT pg_sleep(60)"));
-    connection.close();
-    manager.setOdbcDriverName(QStringLiteral("ODBC"), previous);
+    PsqlOdbcConnection psql(server);
+    psql.connection.open();
+    ExpectOneUserWhileACommandRuns(psql.connection, QStringLiteral("SELECT pg_sleep(60)"));
 }
 
 // A server restarted under the user's open transaction took the uncommitted INSERT with it: the
@@ -183,22 +201,14 @@ TEST_F(Commands, after_a_loss_only_a_statement_outside_a_transaction_runs_again)
     const PostgresServer server = shared.privateServer(folder.path());
     QString output;
     ASSERT_TRUE(server.start(&output)) << output.toStdString();
-    struct StopAtEnd
-    {
-        const PostgresServer &server;
-        ~StopAtEnd() { server.stop(); }
-    } stopAtEnd{server};
+    const StopServerAtEnd stopAtEnd(server);
     auto restart = [&] {
         ASSERT_TRUE(server.stop(&output)) << output.toStdString();
         ASSERT_TRUE(server.start(&output)) << output.toStdString();
     };
 
-    DriverManager &manager = DriverManager::instance();
-    const QString previous = manager.odbcDriverName(QStringLiteral("ODBC"));
-    manager.setOdbcDriverName(QStringLiteral("ODBC"), PostgresServer::odbcDriverName());
-    Connection connection;
-    connection.setDriverId(QStringLiteral("ODBC"));
-    connection.params() = server.odbcParameters();
+    PsqlOdbcConnection psql(server);
+    Connection &connection = psql.connection;
     connection.setAutoReconnect(true);
     connection.open();
     auto run = [&connection](const QString &sql) {
@@ -226,8 +236,6 @@ TEST_F(Commands, after_a_loss_only_a_statement_outside_a_transaction_runs_again)
 
     restart();
     EXPECT_EQ(run(QStringLiteral("SELECT 5")), 5) << "a read outside a transaction runs again";
-    connection.close();
-    manager.setOdbcDriverName(QStringLiteral("ODBC"), previous);
 }
 
 } // namespace

@@ -676,11 +676,7 @@ TEST_F(PostgresOdbcTest, a_stopped_server_is_a_lost_connection_and_a_restarted_o
     const PostgresServer server = m_server.privateServer(folder.path());
     QString output;
     ASSERT_TRUE(server.start(&output)) << output.toStdString();
-    struct StopAtEnd
-    {
-        const PostgresServer &server;
-        ~StopAtEnd() { server.stop(); }
-    } stopAtEnd{server};
+    const StopServerAtEnd stopAtEnd(server);
 
     OdbcBackend backend(QStringLiteral("ODBC"), PostgresServer::odbcDriverName());
     backend.open(server.odbcParameters());

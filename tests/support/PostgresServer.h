@@ -57,3 +57,19 @@ private:
     QString m_database;
     QString m_script;
 };
+
+// Stops a private server when the test ends, however it ends.
+class StopServerAtEnd
+{
+public:
+    explicit StopServerAtEnd(const PostgresServer &server)
+        : m_server(server)
+    {
+    }
+    ~StopServerAtEnd() { m_server.stop(); }
+    StopServerAtEnd(const StopServerAtEnd &) = delete;
+    StopServerAtEnd &operator=(const StopServerAtEnd &) = delete;
+
+private:
+    const PostgresServer &m_server;
+};
