@@ -81,17 +81,28 @@ int Engine::run()
 
     if (::pipe2(stopPipe, O_CLOEXEC) != 0)
         throw StandinError("HY000", -1, std::string("pipe: ") + std::strerror(errno));
+    // Bound and listening under a private name first, then renamed into place: a client that
+    // sees the socket's name can connect at once (between bind and listen it would be refused).
+    const std::string privatePath = m_socketPath + "." + std::to_string(::getpid());
+    ::unlink(privatePath.c_str());
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, m_socketPath.c_str(), m_socketPath.size() + 1);
+    if (privatePath.size() >= sizeof address.sun_path) {
+        if (listener >= 0)
+            ::close(listener);
+        throw StandinError("08001", -80, "Cannot listen on " + m_socketPath + ": the path is too long");
+    }
+    std::memcpy(address.sun_path, privatePath.c_str(), privatePath.size() + 1);
     const mode_t previousMask = ::umask(077);
     const int bound = ::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address);
     ::umask(previousMask);
-    if (listener < 0 || bound != 0 || ::listen(listener, 16) != 0) {
+    if (listener < 0 || bound != 0 || ::listen(listener, 16) != 0 ||
+        ::rename(privatePath.c_str(), m_socketPath.c_str()) != 0) {
         const std::string reason = std::strerror(errno);
         if (listener >= 0)
             ::close(listener);
+        ::unlink(privatePath.c_str());
         throw StandinError("08001", -80, "Cannot listen on " + m_socketPath + ": " + reason);
     }
     std::printf("%s stand-in engine %s \"%s\" ready\n", m_personality.productName.c_str(),
