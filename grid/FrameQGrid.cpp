@@ -173,6 +173,7 @@ int TFrameQGrid::SuggestedWidth(int field) const
         chars = 11;
         break;
     case FieldType::Real:
+    case FieldType::Decimal:
         chars = 16;
         break;
     case FieldType::Date:

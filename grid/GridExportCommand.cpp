@@ -228,7 +228,14 @@ bool GridExportCommand::WriteFile(const QString &path, int type)
         if (const DataError *error = model->fetchError())
             throw DataError(*error);
         const OverrideCursor cursor(Qt::WaitCursor);
-        m_frame.GridReport().writePdf(path, path);
+        GridPrintReport &report = m_frame.GridReport();
+        struct WholeValues // for the file only: printing shows the grid's texts again afterwards
+        {
+            GridPrintReport &report;
+            ~WholeValues() { report.setWholeValues(false); }
+        } whole{report};
+        report.setWholeValues(true);
+        report.writePdf(path, path);
         return true;
     }
     if (DefaultExtension(type).isEmpty())

@@ -33,7 +33,7 @@ public:
     }
     [[nodiscard]] QString text(int column) const override
     {
-        return m_fields[column] < 0 ? QString() : m_model.cellText(m_row, m_modelColumns[column]);
+        return m_fields[column] < 0 ? QString() : m_model.wholeText(m_row, m_modelColumns[column]);
     }
     [[nodiscard]] QVariant value(int column) const override
     {
@@ -50,7 +50,7 @@ private:
 
 bool IsNumeric(FieldType type)
 {
-    return type == FieldType::Integer || type == FieldType::Real;
+    return type == FieldType::Integer || type == FieldType::Real || type == FieldType::Decimal;
 }
 
 } // namespace

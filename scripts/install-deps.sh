@@ -17,4 +17,4 @@ $SUDO apt-get install -y --no-install-recommends \
     postgresql postgresql-client \
     poppler-utils libxml2-utils \
     python3-xlrd \
-    fonts-liberation fonts-dejavu-core xdg-utils
+    fonts-liberation fonts-dejavu-core fonts-droid-fallback xdg-utils

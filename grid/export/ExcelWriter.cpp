@@ -4,6 +4,7 @@
 #include "grid/export/Biff8Stream.h"
 #include "grid/export/OleCompoundFile.h"
 #include "platform/Exception.h"
+#include "platform/data/DecimalText.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -186,6 +187,7 @@ void ExcelWriter::begin(QIODevice &out, const QList<ExportColumn> &columns, cons
     m_title = title;
     m_sheetStarts.clear();
     m_cutTexts = 0;
+    m_textNumbers = 0;
     m_folder = std::make_unique<QTemporaryDir>();
     if (!m_folder->isValid())
         throw Exception(Tr("Cannot create a temporary folder: %1").arg(m_folder->errorString()));
@@ -338,6 +340,7 @@ void ExcelWriter::valueCell(int column, const ExportRow &cells)
             numberCell(column, double(number), kXfGeneral);
             return;
         }
+        ++m_textNumbers;
         break;
     }
     case QMetaType::ULong:
@@ -347,6 +350,7 @@ void ExcelWriter::valueCell(int column, const ExportRow &cells)
             numberCell(column, double(number), kXfGeneral);
             return;
         }
+        ++m_textNumbers;
         break;
     }
     case QMetaType::Double:
@@ -383,9 +387,18 @@ void ExcelWriter::valueCell(int column, const ExportRow &cells)
         }
         break;
     }
-    case QMetaType::QString:
-        textCell(column, value.toString(), kXfGeneral);
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        if (m_columns[column].type == FieldType::Decimal && DecimalText::isPlain(text)) {
+            if (double number = 0; DecimalText::toExactDouble(text, number)) {
+                numberCell(column, number, kXfGeneral);
+                return;
+            }
+            ++m_textNumbers; // more digits than a spreadsheet number keeps
+        }
+        textCell(column, text, kXfGeneral);
         return;
+    }
     default:
         break;
     }
@@ -562,11 +575,19 @@ void ExcelWriter::copyTo(const QString &path)
 
 QStringList ExcelWriter::notes() const
 {
-    if (m_cutTexts == 0)
-        return {};
-    return {QStringLiteral("%1 %2 longer than %3 characters, the most an Excel cell holds: %4 cut there.")
-                .arg(QLocale(QLocale::English).toString(m_cutTexts),
-                     m_cutTexts == 1 ? QStringLiteral("text was") : QStringLiteral("texts were"),
-                     QLocale(QLocale::English).toString(kMaxTextLength),
-                     m_cutTexts == 1 ? QStringLiteral("it was") : QStringLiteral("they were"))};
+    const QLocale english(QLocale::English);
+    QStringList notes;
+    if (m_cutTexts > 0)
+        notes << QStringLiteral("%1 %2 longer than %3 characters, the most an Excel cell holds: %4 cut there.")
+                     .arg(english.toString(m_cutTexts),
+                          m_cutTexts == 1 ? QStringLiteral("text was") : QStringLiteral("texts were"),
+                          english.toString(kMaxTextLength),
+                          m_cutTexts == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
+    if (m_textNumbers > 0)
+        notes << QStringLiteral("%1 %2 more digits than an Excel number keeps: %3 written as text, digit "
+                                "for digit.")
+                     .arg(english.toString(m_textNumbers),
+                          m_textNumbers == 1 ? QStringLiteral("number has") : QStringLiteral("numbers have"),
+                          m_textNumbers == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
+    return notes;
 }

@@ -73,4 +73,5 @@ private:
     qint64 m_dimensionsAt = 0;
     int m_row = 0; // next row of the current sheet
     qint64 m_cutTexts = 0;
+    qint64 m_textNumbers = 0; // numbers a double cannot hold exactly, written as text
 };

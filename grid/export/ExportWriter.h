@@ -29,7 +29,10 @@ public:
     // The cells of the row: one per column of the export.
     [[nodiscard]] virtual int size() const = 0;
     [[nodiscard]] virtual bool isNull(int column) const = 0;
-    // The cell as the grid shows it (dates and times in the display formats); empty for null.
+    // The cell whole, as text: what the grid shows, except that dates and times are written in
+    // full, ISO 8601 style ("2024-02-29 18:29:59.123456+00:00": the fraction when the value has
+    // one, the offset when it carries one) rather than in the grid's display formats, and numbers
+    // with all their digits. Empty for null.
     [[nodiscard]] virtual QString text(int column) const = 0;
     // The cell typed: qint64, double, bool, QDate, QTime, QDateTime, QString or QByteArray; a null
     // QVariant for null.

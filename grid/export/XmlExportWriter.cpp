@@ -9,6 +9,8 @@ const char *TypeName(FieldType type)
         return "integer";
     case FieldType::Real:
         return "real";
+    case FieldType::Decimal:
+        return "decimal";
     case FieldType::Text:
         return "text";
     case FieldType::Blob:

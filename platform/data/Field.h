@@ -6,6 +6,7 @@
 enum class FieldType {
     Integer,  // 64-bit signed
     Real,     // double
+    Decimal,  // exact decimal number of any precision: its text "-123.450000" in storage
     Text,     // UTF-16 text
     Blob,     // bytes
     Boolean,

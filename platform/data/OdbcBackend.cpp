@@ -636,10 +636,14 @@ private:
             pieceBytes = indicator == SQL_NO_TOTAL ? pieceBytes * 2
                                                    : std::max(indicator - room + terminator, firstPieceBytes);
         }
-        if (plan.cType == SQL_C_WCHAR)
-            into.setText(target, QStringView(reinterpret_cast<const QChar *>(value.constData()),
-                                             value.size() / qsizetype(sizeof(QChar))));
-        else
+        if (plan.cType == SQL_C_WCHAR) {
+            const QStringView text(reinterpret_cast<const QChar *>(value.constData()),
+                                   value.size() / qsizetype(sizeof(QChar)));
+            if (plan.type == FieldType::Decimal)
+                into.setText(target, decimalText(text));
+            else
+                into.setText(target, text);
+        } else
             into.setBlob(target, QByteArrayView(value));
     }
 

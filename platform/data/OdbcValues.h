@@ -25,8 +25,23 @@ struct ColumnPlan
     SQLLEN valueBytes = 0; // size of one value in a buffer, fixed columns only
 };
 
+// SQL Server's own types: time(n) and datetimeoffset(n).
+constexpr SQLSMALLINT kSqlServerTime = -154;
+constexpr SQLSMALLINT kSqlServerTimestampOffset = -155;
+// Room for the longest time and timestamp texts drivers write ("2024-02-29 18:29:59.1234567 +05:30").
+constexpr int kTimeChars = 24;
+constexpr int kTimestampChars = 48;
+
 // The plan for a column of this SQL type, declared size and decimal digits.
 [[nodiscard]] ColumnPlan planColumn(SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits);
+
+// A decimal number as the driver wrote it, with the 0 before a leading point that some leave out.
+[[nodiscard]] QString decimalText(QStringView text);
+
+// A time or timestamp as a driver wrote it, with its zone offset (if any) in ISO form right after
+// the time: "18:29:59.5+00" and "2024-02-29 18:29:59 +05:30" become "18:29:59.5+00:00" and
+// "2024-02-29 18:29:59+05:30". Anything else stays as it is.
+[[nodiscard]] QString isoDateTimeText(QStringView text);
 
 // Stores a value of a fixed column (from a bound buffer or a SQLGetData into such a buffer).
 void storeFixed(ResultSet &into, int column, const ColumnPlan &plan, const char *value, SQLLEN indicator);

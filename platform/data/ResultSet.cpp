@@ -61,6 +61,7 @@ Storage StorageOf(FieldType type)
     case FieldType::Blob:
         return Storage::Blob;
     case FieldType::Text:
+    case FieldType::Decimal:
     case FieldType::Date:
     case FieldType::Time:
     case FieldType::DateTime:
@@ -592,6 +593,7 @@ QVariant ResultSet::value(qsizetype row, int column) const
     case FieldType::Blob:
         return QVariant(blob(row, column));
     case FieldType::Text:
+    case FieldType::Decimal: // the exact digits; a double would round them
         return QVariant(NonNullText(c.textAt(row)));
     // A date or time the source wrote in a form that is not ISO reads as its text.
     case FieldType::Date:

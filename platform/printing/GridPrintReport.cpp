@@ -69,6 +69,23 @@ void GridPrintReport::beginPages(QPainter &painter, const QRectF &body)
         x += column.width;
         m_columns << column;
     }
+    if (m_wholeValues && !m_columns.isEmpty()) {
+        std::vector<double> widest(static_cast<std::size_t>(m_columns.size()), 0.0);
+        m_model->forEachShownRow([&](qsizetype row) {
+            for (qsizetype i = 0; i < m_columns.size(); ++i)
+                widest[static_cast<std::size_t>(i)] =
+                    std::max(widest[static_cast<std::size_t>(i)],
+                             metrics.horizontalAdvance(m_model->wholeText(row, m_columns[i].column)));
+        });
+        x = 0;
+        for (qsizetype i = 0; i < m_columns.size(); ++i) {
+            Column &column = m_columns[i];
+            const double needed = widest[static_cast<std::size_t>(i)] + 2 * m_padding + 1;
+            column.x = x;
+            column.width = std::max(column.width, std::min(needed, body.width()));
+            x += column.width;
+        }
+    }
     m_tableWidth = x;
     if (m_tableWidth > body.width())
         m_scale = body.width() / m_tableWidth;
@@ -213,10 +230,11 @@ void GridPrintReport::paintDataRow(QPainter &painter, const QModelIndex &row, do
                          QPointF(column.x + column.width, y + m_rowHeight));
     painter.setPen(Qt::black);
     painter.setFont(m_font);
+    const qsizetype resultRow = m_wholeValues ? m_model->resultRow(row) : -1;
     for (const Column &column : m_columns) {
         const QModelIndex cell = row.siblingAtColumn(column.column);
         paintCell(painter, *m_metrics, QRectF(column.x, y, column.width, m_rowHeight),
-                  cell.data(Qt::DisplayRole).toString(),
+                  m_wholeValues ? m_model->wholeText(resultRow, column.column) : cell.data(Qt::DisplayRole).toString(),
                   cell.data(Qt::TextAlignmentRole).value<Qt::Alignment>());
     }
 }

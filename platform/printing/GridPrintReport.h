@@ -32,6 +32,13 @@ public:
 
     [[nodiscard]] DataGridView *grid() const { return m_grid; }
 
+    // For a file rather than paper: every value whole (dates and times with their fractions and
+    // offsets, see DataGridModel::wholeText), each column widened to its widest value (at most
+    // the page's width) before the table is scaled to the page. Off by default: printing shows
+    // what the grid shows, in its column widths.
+    void setWholeValues(bool whole) { m_wholeValues = whole; }
+    [[nodiscard]] bool wholeValues() const { return m_wholeValues; }
+
 protected:
     void beginPages(QPainter &painter, const QRectF &body) override;
     [[nodiscard]] bool paintPage(QPainter &painter, const QRectF &body) override;
@@ -78,4 +85,5 @@ private:
     const QPaintDevice *m_device = nullptr;
     std::vector<Level> m_walk;
     bool m_footerPending = false;
+    bool m_wholeValues = false;
 };

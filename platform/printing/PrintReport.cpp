@@ -1,7 +1,9 @@
 #include "platform/printing/PrintReport.h"
 
 #include "platform/Exception.h"
+#include "platform/printing/PdfUnicodeMaps.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,6 +75,9 @@ QFont PrintReport::printFont(const QFont &font, const QPaintDevice *screen)
     QFont printed = font;
     if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
         printed.setPointSizeF(font.pixelSize() * 72.0 / (screen ? screen->logicalDpiY() : 96));
+    // No ligatures where the script does not need shaping: a PDF's text layer would hold the
+    // ligature ("ﬂag") and a search for "flag" would not find it.
+    printed.setStyleStrategy(QFont::StyleStrategy(printed.styleStrategy() | QFont::PreferNoShaping));
     return printed;
 }
 
@@ -108,8 +113,12 @@ void PrintReport::writePdf(const QString &path, const QString &documentTitle)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(CannotWrite(path, file.errorString()));
+    // Made in memory first: its text maps are mended before the file is written.
+    QByteArray pdf;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setPageLayout(pageLayout());
         writer.setTitle(documentTitle.isEmpty() ? m_caption : documentTitle);
         writer.setCreator(m_creator);
@@ -120,7 +129,8 @@ void PrintReport::writePdf(const QString &path, const QString &documentTitle)
         if (!painter.end())
             throw Exception(CannotWrite(path, QStringLiteral("the PDF writer could not finish")));
     }
-    if (!file.commit())
+    PdfUnicodeMaps::unifyRadicals(pdf);
+    if (file.write(pdf) != pdf.size() || !file.commit())
         throw Exception(CannotWrite(path, file.errorString()));
 }
 

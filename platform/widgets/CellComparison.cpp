@@ -1,5 +1,6 @@
 #include "platform/widgets/CellComparison.h"
 
+#include "platform/data/DecimalText.h"
 #include "platform/data/ResultSet.h"
 
 namespace {
@@ -21,7 +22,8 @@ int CompareTexts(QStringView a, QStringView b)
 bool IsNumericField(const ResultSet &rows, int field)
 {
     const FieldType type = rows.fields().at(field).type;
-    return type == FieldType::Integer || type == FieldType::Real || type == FieldType::Boolean;
+    return type == FieldType::Integer || type == FieldType::Real || type == FieldType::Decimal ||
+           type == FieldType::Boolean;
 }
 
 int CompareCells(const ResultSet &rows, int field, qsizetype a, qsizetype b)
@@ -51,6 +53,8 @@ int CompareCells(const ResultSet &rows, int field, qsizetype a, qsizetype b)
             return CompareTexts(textA, textB);
         return textA.isNull() ? -1 : 1;
     }
+    case FieldType::Decimal:
+        return DecimalText::compare(rows.textView(a, field), rows.textView(b, field));
     case FieldType::Blob: {
         const QByteArray blobA = rows.blob(a, field);
         const QByteArray blobB = rows.blob(b, field);
@@ -69,6 +73,8 @@ int CompareCellToText(const ResultSet &rows, int field, qsizetype row, const QSt
 {
     if (rows.isNull(row, field))
         return -1;
+    if (rows.fields().at(field).type == FieldType::Decimal && DecimalText::isPlain(value.trimmed()))
+        return DecimalText::compare(rows.textView(row, field), value.trimmed());
     if (IsNumericField(rows, field) && rows.textView(row, field).isNull()) {
         bool ok = false;
         const double number = value.trimmed().toDouble(&ok);

@@ -500,6 +500,17 @@ QString DataGridModel::cellText(qsizetype row, int column) const
     return displayText(row, field);
 }
 
+QString DataGridModel::wholeText(qsizetype row, int column) const
+{
+    const int field = fieldOf(column);
+    if (!m_rows || field < 0 || m_rows->isNull(row, field))
+        return {};
+    const FieldType type = m_rows->fields().at(field).type;
+    if (type == FieldType::Date || type == FieldType::Time || type == FieldType::DateTime)
+        return m_rows->text(row, field);
+    return displayText(row, field);
+}
+
 QString DataGridModel::displayText(qsizetype row, int field) const
 {
     const FieldType type = m_rows->fields().at(field).type;

@@ -119,6 +119,10 @@ public:
     // A cell as text, as the grid shows it (null as empty): dates and times in the process's
     // display formats (DisplayFormats), everything else as the result set's text.
     [[nodiscard]] QString cellText(qsizetype resultRow, int column) const;
+    // A cell as text, whole, for files: as cellText() except that dates and times are the stored
+    // ISO text, with the fraction and the zone offset the value has ("2024-02-29 18:29:59.123456",
+    // "23:59:59.999", "2024-02-29 18:29:59+02:00").
+    [[nodiscard]] QString wholeText(qsizetype resultRow, int column) const;
 
     [[nodiscard]] QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     [[nodiscard]] QModelIndex parent(const QModelIndex &child) const override;

@@ -4,13 +4,16 @@
 #include "platform/Exception.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
+#include "platform/data/DriverManager.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
+#include "platform/widgets/DataGridModel.h"
 #include "platform/widgets/DataGridView.h"
 #include "system/DMSystem.h"
 #include "system/SystemError.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/PermissionChecks.h"
+#include "tests/support/PostgresServer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAction>
@@ -168,14 +171,22 @@ protected:
     void SetUp() override
     {
         IsolatedTest::SetUp();
-        m_connection.setDriverId(QStringLiteral("SQLite"));
-        m_connection.params().add(QStringLiteral("Database"), home() + QStringLiteral("/export.sqlite"));
-        m_connection.open();
+        Connect();
+        if (IsSkipped())
+            return;
         m_query.setName(QStringLiteral("FDQuery1"));
         m_frame.SetDataSource(&m_query);
         m_frame.resize(900, 400);
         m_exports = home() + QStringLiteral("/exports");
         QDir().mkpath(m_exports);
+    }
+
+    // Opens m_connection: an SQLite file of the test's own.
+    virtual void Connect()
+    {
+        m_connection.setDriverId(QStringLiteral("SQLite"));
+        m_connection.params().add(QStringLiteral("Database"), home() + QStringLiteral("/export.sqlite"));
+        m_connection.open();
     }
 
     // The owner's sequence for a new result, with grid mode as given.
@@ -306,6 +317,112 @@ TEST_F(GridExport, text_writes_every_value_whole_in_columns_as_wide_as_their_wid
         EXPECT_EQ(lines[i], expected[i]) << i;
 }
 
+// The same exports from PostgreSQL through psqlODBC, for the types SQLite does not have: exact
+// decimals of any precision, timestamps with microseconds, times with milliseconds.
+class GridExportPostgres : public GridExport
+{
+protected:
+    void Connect() override
+    {
+        const PostgresServer server = PostgresServer::shared();
+        if (!server.available())
+            GTEST_SKIP() << PostgresServer::skipReason().toStdString();
+        m_previousDriver = DriverManager::instance().odbcDriverName(QStringLiteral("ODBC"));
+        DriverManager::instance().setOdbcDriverName(QStringLiteral("ODBC"), PostgresServer::odbcDriverName());
+        m_connection.setDriverId(QStringLiteral("ODBC"));
+        m_connection.params() = server.odbcParameters();
+        m_connection.open();
+        Query zone(&m_connection); // psqlODBC gives timestamptz values in the session's zone
+        zone.setSql(QStringLiteral("SET TIME ZONE 'UTC'"));
+        zone.execute();
+    }
+    void TearDown() override
+    {
+        m_connection.close();
+        if (!m_previousDriver.isNull())
+            DriverManager::instance().setOdbcDriverName(QStringLiteral("ODBC"), m_previousDriver);
+        GridExport::TearDown();
+    }
+
+    QString m_previousDriver;
+};
+
+const char *const kPostgresTypedSql =
+    "SELECT timestamptz '2024-02-29 18:29:59.123456+00' AS ts, time '23:59:59.999' AS t, "
+    "12345678901234.123456::numeric(20,6) AS n, (SELECT avg(x) FROM (VALUES (1), (2)) v(x)) AS a, "
+    "123.45::numeric(20,6) AS small, 1234567890123456789::bigint AS big, repeat('w', 65) AS long, "
+    "'日本語のテキスト' AS cjk, NULL::numeric AS nothing";
+
+const QStringList kPostgresTypedRow = {
+    "2024-02-29 18:29:59.123456", "23:59:59.999", "12345678901234.123456", "1.5000000000000000",
+    "123.450000", "1234567890123456789", QString(65, QLatin1Char('w')), QString::fromUtf8("日本語のテキスト"), ""};
+
+TEST_F(GridExportPostgres, decimals_and_times_reach_every_format_whole_and_decimals_are_numbers)
+{
+    Show(QString::fromUtf8(kPostgresTypedSql));
+    const ResultSet &rows = *m_query.resultSet();
+    EXPECT_EQ(rows.fields().at(2).type, FieldType::Decimal);
+    EXPECT_EQ(rows.fields().at(3).type, FieldType::Decimal);
+    EXPECT_EQ(rows.fields().at(5).type, FieldType::Integer);
+    const DataGridModel &model = *Grid()->model();
+    for (int column : {2, 3, 4, 5})
+        EXPECT_TRUE(model.index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight)
+            << column;
+
+    // CSV: strictly, and through sqlite3's own CSV import.
+    const QString csv = Export(GridExportCommand::Csv, QStringLiteral("p.csv"));
+    const QList<QStringList> records = ParseCsv(ReadAll(csv));
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[1], kPostgresTypedRow);
+    const ToolResult imported = RunTool(QStringLiteral("sqlite3"),
+                                        {QStringLiteral(":memory:"), QStringLiteral(".import --csv %1 t").arg(csv),
+                                         QStringLiteral("SELECT ts, t, n, a, big, length(long), cjk FROM t")});
+    EXPECT_EQ(imported.out.trimmed(),
+              QString::fromUtf8("2024-02-29 18:29:59.123456|23:59:59.999|12345678901234.123456|"
+                                "1.5000000000000000|1234567890123456789|65|日本語のテキスト"))
+        << imported.err.toStdString();
+
+    // Text: whole values, numbers right-aligned in their columns.
+    const QStringList lines =
+        QString::fromUtf8(ReadAll(Export(GridExportCommand::Text, QStringLiteral("p.txt")))).split('\n');
+    ASSERT_GE(lines.size(), 3);
+    for (const QString &value : kPostgresTypedRow)
+        EXPECT_TRUE(lines[2].contains(value)) << value.toStdString() << " in " << lines[2].toStdString();
+
+    if (QFile::exists(QStringLiteral("/usr/bin/xmllint"))) {
+        const QString xml = Export(GridExportCommand::Xml, QStringLiteral("p.xml"));
+        EXPECT_EQ(XPath(xml, "string(/export/columns/column[3]/@type)"), "decimal");
+        for (int c = 0; c < 8; ++c)
+            EXPECT_EQ(XPath(xml, QStringLiteral("string(/export/rows/row[1]/v[%1])").arg(c + 1)), kPostgresTypedRow[c]);
+        const QString html = Export(GridExportCommand::Html, QStringLiteral("p.html"));
+        for (int c = 0; c < 8; ++c)
+            EXPECT_EQ(XPath(html, QStringLiteral("string(//tbody/tr[1]/td[%1])").arg(c + 1), true),
+                      kPostgresTypedRow[c]);
+    }
+
+    // .xls: decimals a double holds exactly are numbers; the others stay text, digit for digit,
+    // and the export says how many.
+    const QString xls = Export(GridExportCommand::Excel, QStringLiteral("p.xls"));
+    EXPECT_EQ(m_frame.Exporter().LastNotes(),
+              QStringList{"2 numbers have more digits than an Excel number keeps: they are written as text, "
+                          "digit for digit."});
+    const ToolResult book = RunTool(QStringLiteral("/usr/bin/python3"),
+                                    {QStringLiteral("-c"),
+                                     QStringLiteral("import sys, xlrd\n"
+                                                    "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                                    "print('|'.join('%d:%r' % (c.ctype, c.value) for c in s.row(1)))"),
+                                     xls});
+    if (book.exitCode != 0)
+        GTEST_SKIP() << "xlrd is not installed: " << book.err.toStdString();
+    const QStringList cells = book.out.trimmed().split(QLatin1Char('|'));
+    ASSERT_EQ(cells.size(), 9) << book.out.toStdString();
+    EXPECT_TRUE(cells[0].startsWith("3:")) << cells[0].toStdString(); // a date cell, as before
+    EXPECT_EQ(cells[2], "1:'12345678901234.123456'");
+    EXPECT_EQ(cells[3], "2:1.5");
+    EXPECT_EQ(cells[4], "2:123.45");
+    EXPECT_EQ(cells[5], "1:'1234567890123456789'");
+}
+
 TEST_F(GridExport, pdf_is_the_grid_report_titled_with_the_full_file_name)
 {
     if (!HavePdfTools())
@@ -316,6 +433,27 @@ TEST_F(GridExport, pdf_is_the_grid_report_titled_with_the_full_file_name)
     const QString text = PdfPages(path).join('\n');
     EXPECT_TRUE(text.contains(QString::fromUtf8("Grüße"))) << text.toStdString();
     EXPECT_TRUE(text.contains("42"));
+}
+
+// The PDF's text layer is searchable: Latin text without ligatures (a font's "fl" glyph reads back
+// as U+FB02 or not at all), CJK ideographs as themselves (not as the radicals that share their
+// glyphs), and dates and times with their fractions.
+TEST_F(GridExport, pdf_text_reads_back_as_the_values_were)
+{
+    if (!HavePdfTools())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    Query setup(&m_connection);
+    setup.setPreprocessing(false);
+    setup.setSql(QString::fromUtf8("CREATE TABLE typed(word TEXT, cjk TEXT, stamp DATETIME, t TIME);"
+                                   "INSERT INTO typed VALUES ('flag office affine', '日本語の文字 一人', "
+                                   "'2018-07-31 14:05:09.123456', '23:59:59.999')"));
+    setup.execute();
+    Show(QStringLiteral("SELECT * FROM typed"));
+    const QString text = PdfPages(Export(GridExportCommand::Pdf, QStringLiteral("t.pdf"))).join('\n');
+    EXPECT_TRUE(text.contains("flag office affine")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("日本語の文字 一人"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("2018-07-31 14:05:09.123456")) << text.toStdString();
+    EXPECT_TRUE(text.contains("23:59:59.999")) << text.toStdString();
 }
 
 TEST_F(GridExport, a_grouped_grid_exports_every_group_expanded_with_group_summaries_and_footer)

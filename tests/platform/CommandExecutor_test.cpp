@@ -153,31 +153,6 @@ TEST_F(Commands, while_a_command_runs_on_sqlite_the_connection_has_no_other_user
     ExpectOneUserWhileACommandRuns(m_connection, QString::fromLatin1(kEndless));
 }
 
-// The "ODBC" driver reaches psqlODBC while this lives; the connection opens on the server.
-class PsqlOdbcConnection
-{
-public:
-    explicit PsqlOdbcConnection(const PostgresServer &server)
-        : m_previous(DriverManager::instance().odbcDriverName(QStringLiteral("ODBC")))
-    {
-        DriverManager::instance().setOdbcDriverName(QStringLiteral("ODBC"), PostgresServer::odbcDriverName());
-        connection.setDriverId(QStringLiteral("ODBC"));
-        connection.params() = server.odbcParameters();
-    }
-    ~PsqlOdbcConnection()
-    {
-        connection.close();
-        DriverManager::instance().setOdbcDriverName(QStringLiteral("ODBC"), m_previous);
-    }
-    PsqlOdbcConnection(const PsqlOdbcConnection &) = delete;
-    PsqlOdbcConnection &operator=(const PsqlOdbcConnection &) = delete;
-
-    Connection connection;
-
-private:
-    QString m_previous;
-};
-
 TEST_F(Commands, while_a_command_runs_on_postgres_the_connection_has_no_other_user)
 {
     const PostgresServer server = PostgresServer::shared();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/data/Connection.h"
 #include "platform/data/ConnectionParameters.h"
+#include "platform/data/DriverManager.h"
 
 #include <QString>
 
@@ -72,4 +74,29 @@ public:
 
 private:
     const PostgresServer &m_server;
+};
+
+// The "ODBC" driver reaches psqlODBC while this lives; the connection opens on the server.
+class PsqlOdbcConnection
+{
+public:
+    explicit PsqlOdbcConnection(const PostgresServer &server)
+        : m_previous(DriverManager::instance().odbcDriverName(QStringLiteral("ODBC")))
+    {
+        DriverManager::instance().setOdbcDriverName(QStringLiteral("ODBC"), PostgresServer::odbcDriverName());
+        connection.setDriverId(QStringLiteral("ODBC"));
+        connection.params() = server.odbcParameters();
+    }
+    ~PsqlOdbcConnection()
+    {
+        connection.close();
+        DriverManager::instance().setOdbcDriverName(QStringLiteral("ODBC"), m_previous);
+    }
+    PsqlOdbcConnection(const PsqlOdbcConnection &) = delete;
+    PsqlOdbcConnection &operator=(const PsqlOdbcConnection &) = delete;
+
+    Connection connection;
+
+private:
+    QString m_previous;
 };
