@@ -4,6 +4,7 @@
 #include "grid/export/Biff8Stream.h"
 #include "grid/export/OleCompoundFile.h"
 #include "platform/Exception.h"
+#include "platform/WriteFully.h"
 #include "platform/data/DecimalText.h"
 
 #include <QCoreApplication>
@@ -568,7 +569,7 @@ void ExcelWriter::copyTo(const QString &path)
         const QByteArray chunk = in.read(kCopyChunk);
         if (chunk.isEmpty())
             throw Exception(Tr("Cannot read the temporary file %1: %2").arg(path, in.errorString()));
-        if (m_out->write(chunk) != chunk.size())
+        if (!WriteFully(*m_out, chunk))
             throw Exception(Tr("Cannot write the Excel file: %1").arg(m_out->errorString()));
     }
 }

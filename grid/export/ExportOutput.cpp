@@ -1,6 +1,7 @@
 #include "grid/export/ExportOutput.h"
 
 #include "platform/Exception.h"
+#include "platform/WriteFully.h"
 
 #include <QIODevice>
 
@@ -24,7 +25,7 @@ void ExportOutput::flush()
 {
     if (m_buffer.isEmpty())
         return;
-    if (m_device.write(m_buffer) != m_buffer.size())
+    if (!WriteFully(m_device, m_buffer))
         throw Exception(QStringLiteral("Could not write the export file: %1").arg(m_device.errorString()));
     m_buffer.resize(0);
 }

@@ -1,6 +1,7 @@
 #include "platform/printing/PrintReport.h"
 
 #include "platform/Exception.h"
+#include "platform/WriteFully.h"
 #include "platform/printing/PdfUnicodeMaps.h"
 
 #include <QBuffer>
@@ -130,7 +131,7 @@ void PrintReport::writePdf(const QString &path, const QString &documentTitle)
             throw Exception(CannotWrite(path, QStringLiteral("the PDF writer could not finish")));
     }
     PdfUnicodeMaps::unifyRadicals(pdf);
-    if (file.write(pdf) != pdf.size() || !file.commit())
+    if (!WriteFully(file, pdf) || !file.commit())
         throw Exception(CannotWrite(path, file.errorString()));
 }
 

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QKeyEvent>
@@ -30,6 +31,8 @@
 
 #include <cerrno>
 #include <stdexcept>
+
+#include <unistd.h>
 
 // Readable failure messages for texts and lists of texts.
 inline void PrintTo(const QString &text, std::ostream *out)
@@ -519,6 +522,43 @@ TEST_F(GridExport, a_folder_without_write_permission_raises_an_error_and_keeps_t
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(ReadAll(old), "old contents");
     EXPECT_EQ(QDir(locked).entryList(QDir::Files | QDir::Hidden), QStringList({"old.csv"}));
+}
+
+// A full disk (a 64 KiB tmpfs, mounted when the tests run as root) fails every format with the
+// system's own reason, and leaves the file that was there as it was and no temporary file.
+TEST_F(GridExport, a_full_disk_fails_every_format_with_the_system_s_reason_and_keeps_the_old_file)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const QString full = home() + QStringLiteral("/full");
+    ASSERT_TRUE(QDir().mkpath(full));
+    if (RunTool(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", full}).exitCode != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    struct Unmount
+    {
+        QString folder;
+        ~Unmount() { RunTool(QStringLiteral("umount"), {folder}); }
+    } unmount{full};
+    Show(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000) "
+                        "SELECT x, printf('%.60d', x) AS padded FROM c"));
+    const std::pair<GridExportCommand::Type, const char *> formats[] = {
+        {GridExportCommand::Csv, "csv"},   {GridExportCommand::Excel, "xls"}, {GridExportCommand::Html, "html"},
+        {GridExportCommand::Text, "txt"},  {GridExportCommand::Xml, "xml"},   {GridExportCommand::Pdf, "pdf"}};
+    for (const auto &[type, extension] : formats) {
+        const QString path = full + QStringLiteral("/old.") + QLatin1String(extension);
+        WriteAll(path, "old contents");
+        try {
+            (void)m_frame.Exporter().WriteFile(path, type);
+            ADD_FAILURE() << extension << ": no error";
+        } catch (const Exception &error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("No space left on device")))
+                << extension << ": " << error.message().toStdString();
+        }
+        EXPECT_EQ(ReadAll(path), "old contents") << extension;
+        EXPECT_EQ(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList({QFileInfo(path).fileName()}))
+            << extension;
+        QFile::remove(path);
+    }
 }
 
 // Rows that fail to load stop every format alike, PDF too (it once wrote the 256 rows that came
