@@ -1,6 +1,7 @@
 #include "Setting/FDConnectionSettings.h"
 
 #include "Setting/DMAppSettings.h"
+#include "Setting/OdbcAdvancedSecrets.h"
 #include "Setting/ProtectedPassword.h"
 #include "Setting/SettingField.h"
 #include "platform/PrivateFiles.h"
@@ -30,7 +31,9 @@ const Field kFields[] = {
     {"Password", &TVlFDConnectionSettings::Password, true},
     {"Server", &TVlFDConnectionSettings::Server},
     {"User_Name", &TVlFDConnectionSettings::User_Name},
-    {"ODBCAdvanced", &TVlFDConnectionSettings::ODBCAdvanced},
+    // Protected only while it holds a password, so that plain driver options stay readable when
+    // the key is out of reach.
+    {"ODBCAdvanced", &TVlFDConnectionSettings::ODBCAdvanced, true, &OdbcAdvancedSecrets::HoldsSecret},
     {"AutoReconnect", &TVlFDConnectionSettings::AutoReconnect},
     {"PingConnection", &TVlFDConnectionSettings::PingConnection},
     {"PingInterval", &TVlFDConnectionSettings::PingInterval},

@@ -9,7 +9,8 @@ class SecretCodec;
 // How to reach the one data source: driver, database, server, user and connection options.
 // Loaded from the settings store (group "DataSource") on first use; on the very first use on a
 // machine it offers to take over the older "Trevanta1" ODBC data source instead. Members reach
-// the store only with Save(); the password is stored protected.
+// the store only with Save(); the password, and ODBCAdvanced while it holds a password pair, are
+// stored protected.
 class TVlFDConnectionSettings
 {
 public:

@@ -3,6 +3,7 @@
 #include "Setting/AutomaticBackupGroup.h"
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/ManualBackupGroup.h"
+#include "Setting/OdbcAdvancedSecrets.h"
 #include "Setting/SysTabGroup.h"
 #include "Setting/VlDBSettings.h"
 #include "database/DMDatabase.h"
@@ -256,6 +257,8 @@ QWidget *TFrameSettingsDataSource::CreateConnectionGroup()
         Row(properties, {EditServer, new QLabel(QStringLiteral("Host name:"), properties), EditHostName},
             {EditServer, EditHostName});
     EditODBCAdvanced = NewEdit("EditODBCAdvanced", properties);
+    // A password typed into it is masked as soon as the user leaves the edit.
+    connect(EditODBCAdvanced, &QLineEdit::editingFinished, this, [this] { ShowODBCAdvanced(ODBCAdvancedText()); });
     EditUserName = NewEdit("EditUserName", properties);
     EditPassword = NewEdit("EditPassword", properties);
     EditPassword->setEchoMode(QLineEdit::Password);
@@ -528,7 +531,7 @@ void TFrameSettingsDataSource::ActionViewDataSourceConnectionExecute()
     EditPassword->setText(settings->Password);
     EditServer->setText(settings->Server);
     EditUserName->setText(settings->User_Name);
-    EditODBCAdvanced->setText(settings->ODBCAdvanced);
+    ShowODBCAdvanced(settings->ODBCAdvanced);
     CheckBoxAutoReconnect->setChecked(settings->AutoReconnect);
     CheckBoxPingConnection->setChecked(settings->PingConnection);
     SpinEditPingInterval->setValue(settings->PingInterval);
@@ -608,6 +611,19 @@ void TFrameSettingsDataSource::CloseActiveConnections()
     m_activeConnections.Close();
 }
 
+QString TFrameSettingsDataSource::ODBCAdvancedText() const
+{
+    return OdbcAdvancedSecrets::Unmasked(EditODBCAdvanced->text(), m_odbcAdvanced);
+}
+
+void TFrameSettingsDataSource::ShowODBCAdvanced(const QString &text)
+{
+    m_odbcAdvanced = text;
+    const QString masked = OdbcAdvancedSecrets::Masked(text);
+    if (EditODBCAdvanced->text() != masked)
+        EditODBCAdvanced->setText(masked);
+}
+
 // ---- Commands --------------------------------------------------------------------------------
 
 void TFrameSettingsDataSource::StoreConnectionControls()
@@ -621,7 +637,7 @@ void TFrameSettingsDataSource::StoreConnectionControls()
     settings->Password = EditPassword->text();
     settings->Server = EditServer->text();
     settings->User_Name = EditUserName->text();
-    settings->ODBCAdvanced = EditODBCAdvanced->text();
+    settings->ODBCAdvanced = ODBCAdvancedText();
 }
 
 void TFrameSettingsDataSource::ActionDataSourceConnectExecute()

@@ -100,6 +100,7 @@ public:
     QToolButton *ButtonBrowseDatabaseFile = nullptr;
     QLineEdit *EditServer = nullptr;
     QLineEdit *EditHostName = nullptr;
+    // Shows the values of its password pairs masked; ODBCAdvancedText() is what it stands for.
     QLineEdit *EditODBCAdvanced = nullptr;
     QLineEdit *EditUserName = nullptr;
     QLineEdit *EditPassword = nullptr;
@@ -178,6 +179,10 @@ private:
     void SetRefreshEditorEnabled(bool enabled);
 
     void FillRecentFiles();
+    // The ODBC Advanced text the edit stands for: its masked password values are the real ones.
+    [[nodiscard]] QString ODBCAdvancedText() const;
+    // Puts a real ODBC Advanced text into the edit, its password values masked.
+    void ShowODBCAdvanced(const QString &text);
     void StoreConnectionControls();
     void FollowModuleCommands();
     void EnableWhileDisconnected();
@@ -192,6 +197,7 @@ private:
     ResultSetTableModel *m_activeConnectionsModel = nullptr;
     TActiveConnectionsQuery m_activeConnections;
     QPointer<TDMDatabase> m_hookedModule;
+    QString m_odbcAdvanced; // the real text behind EditODBCAdvanced's masked password values
     bool m_filling = false;                 // the views are filling the driver lists: no change reactions
     bool m_automaticBackupForDriver = true; // the driver's database can run the backup event
 };

@@ -22,23 +22,25 @@ QString ProtectedPassword::KeyFileName()
     return KnownFolders::userState() + QStringLiteral("/Veltrano/") + GetProductTitle() + QStringLiteral("/settings.key");
 }
 
-QString ProtectedPassword::encode(const QString &plain)
+QString ProtectedPassword::encode(const QString &key, const QString &plain, bool protect)
 {
-    if (plain.isEmpty() && !m_unreadable.isEmpty())
-        return m_unreadable;
-    m_unreadable.clear();
-    return m_protector->protect(plain);
+    const auto unreadable = m_unreadable.constFind(key);
+    if (plain.isEmpty() && unreadable != m_unreadable.cend())
+        return *unreadable;
+    m_unreadable.remove(key);
+    return protect ? m_protector->protect(plain) : plain;
 }
 
-QString ProtectedPassword::decode(const QString &stored)
+QString ProtectedPassword::decode(const QString &key, const QString &stored)
 {
     try {
         QString plain = m_protector->unprotect(stored);
-        m_unreadable.clear();
+        m_unreadable.remove(key);
         return plain;
     } catch (const Exception &e) {
-        Log().exception(QStringLiteral("The stored password cannot be read now: it is taken as empty and kept as stored"), e);
-        m_unreadable = stored;
+        Log().exception(
+            QStringLiteral("The stored %1 cannot be read now: it is taken as empty and kept as stored").arg(key), e);
+        m_unreadable.insert(key, stored);
         return {};
     }
 }

@@ -16,16 +16,30 @@ struct SettingField
     std::variant<QString Record::*, int Record::*, bool Record::*> member;
     // A secret is stored in a protected form: encoded on write, decoded on read.
     bool secret = false;
+    // For a secret that only some values make one: whether this value is stored protected (the
+    // others are stored as they are). Null protects every value.
+    bool (*protectWhen)(const QString &value) = nullptr;
 };
 
-// Turns a secret into its stored form and back; decode throws when a stored value cannot be read.
+// Turns a secret into its stored form and back, one field (named by its key) at a time. A codec
+// may keep what it learnt of a field's stored value on decode (for instance that it could not be
+// read) and use it on the next encode of the same field.
 class SecretCodec
 {
 public:
     virtual ~SecretCodec() = default;
-    [[nodiscard]] virtual QString encode(const QString &plain) = 0;
-    [[nodiscard]] virtual QString decode(const QString &stored) = 0;
+    // The stored form of plain: protected, or plain itself when protect is false.
+    [[nodiscard]] virtual QString encode(const QString &key, const QString &plain, bool protect) = 0;
+    [[nodiscard]] virtual QString decode(const QString &key, const QString &stored) = 0;
 };
+
+namespace SettingFieldDetail {
+template<class Record>
+QString Encoded(const SettingField<Record> &field, SecretCodec &secrets, const QString &key, const QString &plain)
+{
+    return secrets.encode(key, plain, !field.protectWhen || field.protectWhen(plain));
+}
+} // namespace SettingFieldDetail
 
 // Reads each field that the store has into the record and writes the record's current value of
 // each field that it lacks, in table order. The first exception ends the pass and propagates:
@@ -43,10 +57,12 @@ void LoadSettingFields(TDMAppSettings &store, const QString &group, Record &reco
                 if constexpr (std::is_same_v<Value, QString>) {
                     const bool secret = field.secret && secrets;
                     if (found)
-                        record.*member = secret ? secrets->decode(store.GetString(group, key))
+                        record.*member = secret ? secrets->decode(key, store.GetString(group, key))
                                                 : store.GetString(group, key);
                     else
-                        store.SetString(group, key, secret ? secrets->encode(record.*member) : record.*member);
+                        store.SetString(group, key,
+                                        secret ? SettingFieldDetail::Encoded(field, *secrets, key, record.*member)
+                                               : record.*member);
                 } else if constexpr (std::is_same_v<Value, int>) {
                     if (found)
                         record.*member = store.GetInteger(group, key);
@@ -75,7 +91,9 @@ void SaveSettingFields(TDMAppSettings &store, const QString &group, const Record
                 using Value = std::remove_cvref_t<decltype(record.*member)>;
                 if constexpr (std::is_same_v<Value, QString>)
                     store.SetString(group, key,
-                                    field.secret && secrets ? secrets->encode(record.*member) : record.*member);
+                                    field.secret && secrets
+                                        ? SettingFieldDetail::Encoded(field, *secrets, key, record.*member)
+                                        : record.*member);
                 else if constexpr (std::is_same_v<Value, int>)
                     store.SetInteger(group, key, record.*member);
                 else

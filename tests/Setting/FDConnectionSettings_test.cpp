@@ -113,6 +113,57 @@ TEST_F(ConnectionSettings, a_plain_stored_password_is_read_and_written_back_prot
     EXPECT_TRUE(SecretProtector::isProtected(StoredRow("DataSource", "Password").section('|', 0, 0)));
 }
 
+// ODBC Advanced is protected while it holds a password; plain driver options stay readable.
+TEST_F(ConnectionSettings, odbc_advanced_is_stored_protected_while_it_holds_a_password)
+{
+    const std::pair<QString, bool> cases[] = {{"DSN=pg;Pwd=s3cret;Port=5432", true}, {"DSN=pg;Port=5432", false}};
+    for (const auto &[text, protectedForm] : cases) {
+        FDConnectionSettings()->ODBCAdvanced = text;
+        FDConnectionSettings()->Save();
+        const QString stored = StoredRow("DataSource", "ODBCAdvanced").section('|', 0, 0);
+        EXPECT_EQ(SecretProtector::isProtected(stored), protectedForm) << stored.toStdString();
+        EXPECT_EQ(stored.contains("s3cret"), false);
+        FreeFDConnectionSettings();
+        EXPECT_EQ(FDConnectionSettings()->ODBCAdvanced, text);
+    }
+}
+
+TEST_F(ConnectionSettings, a_plain_stored_odbc_advanced_with_a_password_is_read_and_written_back_protected)
+{
+    Prepare({{"Database", ""}, {"ODBCAdvanced", "DSN=pg;PASSWORD=old-clear"}});
+    EXPECT_EQ(FDConnectionSettings()->ODBCAdvanced, "DSN=pg;PASSWORD=old-clear");
+    FreeFDConnectionSettings();
+    const QString stored = StoredRow("DataSource", "ODBCAdvanced").section('|', 0, 0);
+    EXPECT_TRUE(SecretProtector::isProtected(stored));
+    EXPECT_FALSE(stored.contains("old-clear"));
+    EXPECT_EQ(FDConnectionSettings()->ODBCAdvanced, "DSN=pg;PASSWORD=old-clear");
+}
+
+// Each unreadable secret is kept as it was stored: entering one of them replaces only that one.
+TEST_F(ConnectionSettings, secrets_that_cannot_be_read_now_are_each_kept_as_stored)
+{
+    FDConnectionSettings()->Password = "kept-password";
+    FDConnectionSettings()->ODBCAdvanced = "DSN=pg;PWD=kept-advanced";
+    FreeFDConnectionSettings();
+    const QString storedPassword = StoredRow("DataSource", "Password").section('|', 0, 0);
+    const QString storedAdvanced = StoredRow("DataSource", "ODBCAdvanced").section('|', 0, 0);
+    {
+        QFile key(ProtectedPassword::KeyFileName());
+        ASSERT_TRUE(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        key.write(QByteArray(32, 'k'));
+    }
+    EXPECT_EQ(FDConnectionSettings()->Password, "");
+    EXPECT_EQ(FDConnectionSettings()->ODBCAdvanced, "");
+    FreeFDConnectionSettings();
+    EXPECT_EQ(StoredRow("DataSource", "Password").section('|', 0, 0), storedPassword);
+    EXPECT_EQ(StoredRow("DataSource", "ODBCAdvanced").section('|', 0, 0), storedAdvanced);
+
+    FDConnectionSettings()->Password = "new-one";
+    FreeFDConnectionSettings();
+    EXPECT_NE(StoredRow("DataSource", "Password").section('|', 0, 0), storedPassword);
+    EXPECT_EQ(StoredRow("DataSource", "ODBCAdvanced").section('|', 0, 0), storedAdvanced);
+}
+
 TEST_F(ConnectionSettings, saving_without_a_driver_keeps_the_stored_driver)
 {
     Prepare({{"Database", "x"}, {"DriverID", "SQLite"}});

@@ -3,6 +3,7 @@
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/FrameSettingsDataSource.h"
 #include "Setting/ManualBackupGroup.h"
+#include "Setting/OdbcAdvancedSecrets.h"
 #include "Setting/VlDBSettings.h"
 #include "database/DMDatabase.h"
 #include "platform/widgets/AlertPopup.h"
@@ -128,6 +129,26 @@ TEST_F(SettingsFrame, shows_the_stored_settings_and_selects_nothing_for_a_name_n
     m_frame.reset();
     FDConnectionSettings()->DriverID = "Oracle";
     EXPECT_EQ(Frame().ComboBoxDriverName->currentIndex(), -1);
+}
+
+TEST_F(SettingsFrame, odbc_advanced_shows_its_password_masked_and_keeps_it_unless_that_pair_is_changed)
+{
+    const QString mask = OdbcAdvancedSecrets::Mask();
+    FDConnectionSettings()->DriverID = "ODBC";
+    FDConnectionSettings()->ODBCAdvanced = "DSN=pg;PWD={s3c;ret};Port=5432";
+    TFrameSettingsDataSource &f = Frame();
+    EXPECT_EQ(f.EditODBCAdvanced->text(), "DSN=pg;PWD=" + mask + ";Port=5432");
+    f.EditODBCAdvanced->setText(f.EditODBCAdvanced->text().replace("5432", "5433"));
+    m_frame.reset(); // stores the connection texts
+    EXPECT_EQ(FDConnectionSettings()->ODBCAdvanced, "DSN=pg;PWD={s3c;ret};Port=5433");
+
+    // A password typed in is taken, and masked as soon as the user leaves the edit.
+    TFrameSettingsDataSource &g = Frame();
+    g.EditODBCAdvanced->setText("DSN=pg;PWD=typed;Port=5433");
+    QTest::keyClick(g.EditODBCAdvanced, Qt::Key_Return);
+    EXPECT_EQ(g.EditODBCAdvanced->text(), "DSN=pg;PWD=" + mask + ";Port=5433");
+    m_frame.reset();
+    EXPECT_EQ(FDConnectionSettings()->ODBCAdvanced, "DSN=pg;PWD=typed;Port=5433");
 }
 
 struct DriverRows

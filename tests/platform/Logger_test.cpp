@@ -29,6 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MaskCase{"DSN=a;UID=dba;PWD=s3cr;et", "DSN=a;UID=dba;PWD=***;et"},
                     MaskCase{"DRIVER={X};PWD={p;w}}x};HOST=h", "DRIVER={X};PWD=***;HOST=h"},
                     MaskCase{"password = hunter2", "password = ***"},
+                    MaskCase{"ODBCAdvanced=DSN=pg;pwd=x;Port=1", "ODBCAdvanced=DSN=pg;pwd=***;Port=1"},
+                    MaskCase{"ODBCAdvanced=PWD={a;b};x=1", "ODBCAdvanced=PWD=***;x=1"},
                     MaskCase{"no secrets here", "no secrets here"}));
 
 class Logging : public IsolatedTest
