@@ -9,9 +9,49 @@
 #include "platform/log/Logger.h"
 #include "system/DMSystem.h"
 
+#include <sqlite3.h>
+
 namespace {
 const QString kTable = QStringLiteral("app_settings");
 const QString kDriver = QStringLiteral("SQLite");
+
+std::function<void(const QString &)> &ProblemReporter()
+{
+    static std::function<void(const QString &)> reporter;
+    return reporter;
+}
+
+TDMAppSettings *g_livingStore = nullptr; // the constructed store, for a reporter set later
+
+// Whether an error opening or reading the file means that the file itself cannot be used, as
+// opposed to a missing table or a passing lock.
+bool IsUnusableFile(const DataError &error)
+{
+    switch (error.nativeCode() & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_FORMAT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Reads every page of the file once; throws DataError (SQLITE_CORRUPT) when SQLite finds damage.
+void CheckPages(SqliteDatabase &database)
+{
+    SqliteStatement check = database.prepare(QStringLiteral("PRAGMA quick_check"));
+    QStringList findings;
+    while (check.step())
+        findings << check.text(0);
+    if (findings != QStringList{QStringLiteral("ok")})
+        throw DataError(QStringLiteral("the database is damaged: ") + findings.mid(0, 3).join(QStringLiteral("; ")),
+                        {}, SQLITE_CORRUPT);
+}
 } // namespace
 
 TDMAppSettings *AppSettings()
@@ -19,7 +59,41 @@ TDMAppSettings *AppSettings()
     TDMAppSettings *store = ProcessSingleton<TDMAppSettings>::get();
     if (!store->IsOpen())
         store->Open();
+    store->HandOverProblems();
     return store;
+}
+
+void TDMAppSettings::SetProblemReporter(std::function<void(const QString &)> reporter)
+{
+    ProblemReporter() = std::move(reporter);
+    if (g_livingStore)
+        g_livingStore->HandOverProblems();
+}
+
+void TDMAppSettings::Report(const QString &text)
+{
+    m_unreported << text;
+}
+
+void TDMAppSettings::HandOverProblems()
+{
+    // Taken out first: the reporter may show a dialog, during which settings are read again.
+    while (ProblemReporter() && !m_unreported.isEmpty()) {
+        const QString text = m_unreported.takeFirst();
+        const auto reporter = ProblemReporter();
+        reporter(text);
+    }
+}
+
+void TDMAppSettings::ReportWriteFailure(const Exception &error)
+{
+    if (m_writeFailureSeen)
+        return;
+    m_writeFailureSeen = true;
+    Report(QStringLiteral("The settings could not be saved to %1: %2\n\nSettings changed in this session may not "
+                          "be kept. Later failures are written to the log only.")
+               .arg(m_fileName, error.message()));
+    HandOverProblems();
 }
 
 void FreeAppSettings()
@@ -28,21 +102,37 @@ void FreeAppSettings()
 }
 
 TDMAppSettings::TDMAppSettings()
+    : m_fileName(SystemModule()->GetAppDocumentsFolder() + QStringLiteral("/app-settings.sqlite"))
 {
-    const QString fileName = SystemModule()->GetAppDocumentsFolder() + QStringLiteral("/app-settings.sqlite");
-    FDConnectionAppSettings = std::make_unique<SqliteDatabase>(fileName);
     try {
+        FDConnectionAppSettings = std::make_unique<SqliteDatabase>(m_fileName);
+        CheckPages(*FDConnectionAppSettings);
         EnsureTable(*FDConnectionAppSettings, kDriver, kTable);
-        PrivateFiles::restrict(fileName); // its journals take its mode
+        PrivateFiles::restrict(m_fileName); // its journals take its mode
         Open();
     } catch (const DataError &e) {
-        throw DataError(QStringLiteral("The settings database %1 cannot be used: %2").arg(fileName, e.message()),
-                        e.sqlState(), e.nativeCode(), e.kind());
+        const DataError error(QStringLiteral("The settings database %1 cannot be used: %2").arg(m_fileName, e.message()),
+                              e.sqlState(), e.nativeCode(), e.kind());
+        if (!IsUnusableFile(e))
+            throw error;
+        // Closed at once and never opened again in this process: nothing can write over the file.
+        FDConnectionAppSettings.reset();
+        m_rows.clear();
+        m_current = -1;
+        m_open = true;
+        m_damage = e.message();
+        Log().exception(QStringLiteral("The settings are kept in memory only"), error);
+        Report(QStringLiteral("The settings database %1 cannot be used: %2\n\nThe program starts with the default "
+                              "settings and does not save settings in this session. The file is left as it is.")
+                   .arg(m_fileName, e.message()));
     }
+    g_livingStore = this;
 }
 
 TDMAppSettings::~TDMAppSettings()
 {
+    if (g_livingStore == this)
+        g_livingStore = nullptr;
     SaveChanges();
     m_rows.clear();
     m_open = false;
@@ -50,11 +140,15 @@ TDMAppSettings::~TDMAppSettings()
 
 QString TDMAppSettings::FileName() const
 {
-    return FDConnectionAppSettings->fileName();
+    return m_fileName;
 }
 
 void TDMAppSettings::Open()
 {
+    m_open = true;
+    if (!FDConnectionAppSettings)
+        return; // in memory: the rows are all there is
+    m_open = false;
     SqliteStatement query = FDConnectionAppSettings->prepare(
         QStringLiteral("SELECT app_settings.rowid, app_settings.\"group\", app_settings.id, "
                        "app_settings.data_type, app_settings.value FROM app_settings"));
@@ -126,25 +220,35 @@ void TDMAppSettings::SetBoolean(const QString &group, const QString &id, bool va
 void TDMAppSettings::Write(const QString &group, const QString &id, const QString &text, SettingDataType type)
 {
     // The connection is in auto-commit mode: each statement is in the file when it returns.
-    if (Exists(group, id)) {
-        Row &row = m_rows[m_current];
-        FDConnectionAppSettings->prepare(QStringLiteral("UPDATE app_settings SET value = ?1 WHERE rowid = ?2"))
-            .bind(1, text)
-            .bind(2, row.rowid)
-            .execute();
-        row.value = text;
-        return;
+    try {
+        if (Exists(group, id)) {
+            Row &row = m_rows[m_current];
+            if (FDConnectionAppSettings)
+                FDConnectionAppSettings->prepare(QStringLiteral("UPDATE app_settings SET value = ?1 WHERE rowid = ?2"))
+                    .bind(1, text)
+                    .bind(2, row.rowid)
+                    .execute();
+            row.value = text;
+            return;
+        }
+        const int dataType = static_cast<int>(type);
+        long long rowid = 0;
+        if (FDConnectionAppSettings) {
+            FDConnectionAppSettings
+                ->prepare(QStringLiteral("INSERT INTO app_settings (\"group\", id, data_type, value) VALUES (?1, ?2, ?3, ?4)"))
+                .bind(1, group)
+                .bind(2, id)
+                .bind(3, static_cast<long long>(dataType))
+                .bind(4, text)
+                .execute();
+            rowid = FDConnectionAppSettings->lastInsertRowId();
+        }
+        m_rows.push_back(Row{rowid, group, id, dataType, text});
+        m_current = static_cast<int>(m_rows.size()) - 1;
+    } catch (const DataError &e) {
+        ReportWriteFailure(e);
+        throw;
     }
-    const int dataType = static_cast<int>(type);
-    FDConnectionAppSettings
-        ->prepare(QStringLiteral("INSERT INTO app_settings (\"group\", id, data_type, value) VALUES (?1, ?2, ?3, ?4)"))
-        .bind(1, group)
-        .bind(2, id)
-        .bind(3, static_cast<long long>(dataType))
-        .bind(4, text)
-        .execute();
-    m_rows.push_back(Row{FDConnectionAppSettings->lastInsertRowId(), group, id, dataType, text});
-    m_current = static_cast<int>(m_rows.size()) - 1;
 }
 
 void TDMAppSettings::SaveChanges() noexcept
@@ -156,5 +260,6 @@ void TDMAppSettings::SaveChanges() noexcept
             FDConnectionAppSettings->executeBatch(QStringLiteral("COMMIT"));
     } catch (const Exception &e) {
         Log().exception(e);
+        ReportWriteFailure(e);
     }
 }

@@ -63,6 +63,9 @@ TVlFDConnectionSettings::TVlFDConnectionSettings()
         Load();
         return;
     }
+    // A store kept in memory has lost what the file held: this is not a first use.
+    if (!store->Damage().isEmpty())
+        return;
 
     // First use on this machine: offer the older product's data source, if there is one.
     const QString driver = OdbcDataSources::dataSourceDriver(kTrevanta1);

@@ -12,11 +12,14 @@
 #include "app/SqlHistory.h"
 #include "app/WindowCommand.h"
 #include "app/VlDBConnectDialog.h"
+#include "Setting/DMAppSettings.h"
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/VlDBSettings.h"
 #include "database/DMDatabase.h"
 #include "grid/FrameQGrid.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/ApplicationMenu.h"
+#include "platform/widgets/DialogParent.h"
 #include "platform/widgets/DataGridView.h"
 #include "platform/data/Connection.h"
 #include "platform/widgets/LoginDialog.h"
@@ -31,6 +34,7 @@
 #include "system/WindowViewCommands.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -40,10 +44,13 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -89,6 +96,7 @@ TISql::TISql(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("ISql"));
+    TDMAppSettings::SetProblemReporter([this](const QString &text) { ReportProblem(text); });
     ClockCalibrate(1000);
     CreateCommands();
     CreatePanels();
@@ -105,10 +113,13 @@ TISql::TISql(QWidget *parent)
     CreateWorkbench();
     m_ribbon->PlaceCommands();
 
-    if (const auto layout = MainWindowLayout::Read(LayoutFileName()))
+    QString layoutProblem;
+    if (const auto layout = MainWindowLayout::Read(LayoutFileName(), &layoutProblem))
         RestoreLayout(*layout);
     else
         ApplyFirstStartLayout();
+    if (!layoutProblem.isEmpty())
+        ReportProblem(layoutProblem);
 
     Ribbon->setColorScheme(system->SkinName());
     // The window-size commands act on this window; F11 works whenever it is active.
@@ -120,6 +131,7 @@ TISql::TISql(QWidget *parent)
 
 TISql::~TISql()
 {
+    TDMAppSettings::SetProblemReporter({});
     FormDestroy();
     Execution->ClearResults(); // the grid lets go of the rows before the query goes
     FreeDBConfirm();
@@ -321,8 +333,21 @@ void TISql::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, &TISql::FormShow);
 }
 
+void TISql::ReportProblem(const QString &text)
+{
+    if (!m_shown) {
+        m_startupProblems << text;
+        return;
+    }
+    if (Application::IsTerminating())
+        return; // nobody may be there to answer; the log has it
+    QMessageBox::warning(DialogParent(), QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+}
+
 void TISql::FormShow()
 {
+    for (const QString &text : std::exchange(m_startupProblems, {}))
+        ReportProblem(text);
     if (!DBSettings()->ConnectOnStartup)
         return;
     DMDatabase->ActionDatabaseConnectExecute();

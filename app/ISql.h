@@ -4,6 +4,7 @@
 #include "app/RecentFilesList.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -42,8 +43,14 @@ public:
     // Also shows the name in the status bar's text panel.
     void SetFileName(const QString &fileName);
 
-    // Runs once, when the window is first shown.
+    // Runs once, when the window is first shown: tells the user of the problems met while the
+    // window was built (a settings database or layout file that could not be used), then connects
+    // when the settings say so.
     void FormShow();
+    // Tells the user of a problem with the program's own files in a message box; until the window
+    // is first shown the problem waits for FormShow(), and once the program is terminating it is
+    // left to the log. The settings store reports through it while the window exists.
+    void ReportProblem(const QString &text);
     // Stores the layout file and "mru.txt"; runs once, when destruction begins.
     void FormDestroy();
 
@@ -135,6 +142,7 @@ private:
     TISqlRibbon *m_ribbon = nullptr;
     std::unique_ptr<TDMDatabase> m_database; // published as DMDatabase while it lives
     std::optional<FirstStartGeometry> m_firstStart;
+    QStringList m_startupProblems; // reported before the window was shown
     bool m_shown = false;
     bool m_dockSizesPending = false;
     bool m_destroyed = false;

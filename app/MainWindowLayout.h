@@ -26,9 +26,13 @@ struct MainWindowLayout
     QStringList historyItems;
     QString saveDialogFolder;
 
-    // Null when the file does not exist. A file that cannot be parsed is logged, renamed aside to
-    // "<name>.damaged" so that nothing is lost, and also read as null.
-    [[nodiscard]] static std::optional<MainWindowLayout> Read(const QString &fileName);
+    // Null when the file does not exist. A file that cannot be parsed, or that the parser takes
+    // but whose values are not what Write() makes (a number or window state that does not parse, a
+    // list whose size is not a count or whose entries are missing, or only lines that are no
+    // settings), is logged, renamed aside to "<name>.damaged" so that nothing is lost, and also
+    // read as null; problem, when given, then receives what to tell the user. Keys this struct does
+    // not know are no damage.
+    [[nodiscard]] static std::optional<MainWindowLayout> Read(const QString &fileName, QString *problem = nullptr);
     // Rewrites the file from scratch with exactly these values; failures are logged.
     void Write(const QString &fileName) const;
 };

@@ -1,4 +1,5 @@
 #include "Setting/DMAppSettings.h"
+#include "Setting/VlDBSettings.h"
 #include "tests/Setting/SettingsTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -6,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <functional>
 
 namespace {
 
@@ -86,23 +89,149 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoredIntegers,
                                          IntegerCase{" 5", false, 0}, IntegerCase{"2147483648", false, 0},
                                          IntegerCase{"1.5", false, 0}));
 
-TEST_F(SettingsStore, a_file_that_is_not_a_database_raises_a_clear_error_and_is_left_alone)
+// Collects what the store reports to the user while it exists.
+class ReportedProblems
 {
-    const QString folder = dataHome() + "/Veltrano/Quillon 1.0";
-    QDir().mkpath(folder);
-    QFile file(folder + "/app-settings.sqlite");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(4096, 'x'));
-    file.close();
-
-    try {
-        (void)AppSettings();
-        FAIL() << "no error";
-    } catch (const DataError &e) {
-        EXPECT_TRUE(e.message().contains("app-settings.sqlite")) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains("not a database")) << e.message().toStdString();
+public:
+    ReportedProblems()
+    {
+        TDMAppSettings::SetProblemReporter([texts = m_texts](const QString &text) { *texts << text; });
     }
-    EXPECT_EQ(QFileInfo(folder + "/app-settings.sqlite").size(), 4096);
+    ~ReportedProblems() { TDMAppSettings::SetProblemReporter({}); }
+    ReportedProblems(const ReportedProblems &) = delete;
+    ReportedProblems &operator=(const ReportedProblems &) = delete;
+    [[nodiscard]] const QStringList &texts() const { return *m_texts; }
+
+private:
+    std::shared_ptr<QStringList> m_texts = std::make_shared<QStringList>();
+};
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+struct DamageCase
+{
+    const char *name;
+    std::function<void(const QString &path)> damage;
+    const char *reason; // part of what the user is told
+};
+
+class DamagedStore : public SettingsStore, public testing::WithParamInterface<DamageCase>
+{
+};
+
+// A settings file that cannot be used is never written over: the store starts empty in memory,
+// so every record takes its defaults, and the user is told once, with the file's name.
+TEST_P(DamagedStore, starts_in_memory_leaves_the_file_alone_and_tells_the_user_once)
+{
+    const QString path = SystemModule()->GetAppDocumentsFolder() + "/app-settings.sqlite";
+    GetParam().damage(path);
+    const QByteArray before = FileBytes(path);
+    const QFileInfo info(path);
+    const bool folder = info.isDir();
+
+    LogCapture log;
+    ReportedProblems reported;
+    TDMAppSettings *store = AppSettings();
+    EXPECT_TRUE(store->Damage().contains(GetParam().reason)) << store->Damage().toStdString();
+    ASSERT_EQ(reported.texts().size(), 1);
+    EXPECT_TRUE(reported.texts()[0].contains(path)) << reported.texts()[0].toStdString();
+    EXPECT_TRUE(reported.texts()[0].contains(GetParam().reason)) << reported.texts()[0].toStdString();
+    EXPECT_TRUE(log.contains(path));
+
+    // Writes live in memory for the session; nothing is reported again.
+    store->SetString("DB", "BackupFolder", "/backups");
+    store->SetInteger("DB", "EditorRefreshInterval", 5);
+    EXPECT_EQ(store->GetString("db", "backupfolder"), "/backups");
+    EXPECT_EQ(store->GetInteger("DB", "EditorRefreshInterval"), 5);
+    EXPECT_EQ(AppSettings(), store);
+    FreeAppSettings();
+    EXPECT_EQ(reported.texts().size(), 1);
+    EXPECT_EQ(QFileInfo(path).isDir(), folder);
+    if (!folder) {
+        EXPECT_EQ(FileBytes(path), before);
+    }
+}
+
+// A file whose table reads back whole but whose index page (page 3, the index being created
+// second) is overwritten: only a check of every page finds it, before a write makes it worse.
+void DamageAPage(const QString &path)
+{
+    {
+        SqliteDatabase db(path);
+        db.executeBatch("PRAGMA page_size=4096; CREATE TABLE app_settings (\"group\" TEXT, id TEXT, data_type INTEGER, "
+                        "value TEXT); CREATE INDEX by_id ON app_settings(id)");
+        db.executeBatch("BEGIN");
+        for (int i = 0; i < 300; ++i)
+            db.prepare("INSERT INTO app_settings VALUES ('DB', ?1, 1, ?2)")
+                .bind(1, QString::number(i))
+                .bind(2, QString(200, QLatin1Char('v')))
+                .execute();
+        db.executeBatch("COMMIT");
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_GT(file.size(), 3 * 4096);
+    file.seek(2 * 4096);
+    file.write(QByteArray(4096, '\x5a'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedStore,
+    testing::Values(DamageCase{"not_a_database",
+                               [](const QString &path) {
+                                   QDir().mkpath(QFileInfo(path).path());
+                                   QFile file(path);
+                                   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                                   file.write(QByteArray(4096, 'x'));
+                               },
+                               "not a database"},
+                    DamageCase{"damaged_pages",
+                               [](const QString &path) {
+                                   QDir().mkpath(QFileInfo(path).path());
+                                   DamageAPage(path);
+                               },
+                               "damaged"},
+                    DamageCase{"unreadable", [](const QString &path) { QDir().mkpath(path); }, "open"}),
+    [](const auto &test) { return std::string(test.param.name); });
+
+// The reporter may come after the problem (the main window sets it once it exists).
+TEST_F(SettingsStore, a_problem_found_before_there_is_a_reporter_waits_for_one)
+{
+    const QString path = SystemModule()->GetAppDocumentsFolder() + "/app-settings.sqlite";
+    QDir().mkpath(path);
+    (void)AppSettings();
+    ReportedProblems reported;
+    ASSERT_EQ(reported.texts().size(), 1);
+    EXPECT_TRUE(reported.texts()[0].contains(path));
+}
+
+TEST_F(SettingsStore, the_first_failed_write_is_reported_and_later_ones_only_logged)
+{
+    TDMAppSettings *store = AppSettings();
+    store->SetString("DB", "BackupFolder", "/before");
+    ReportedProblems reported;
+    {
+        // The file goes bad under the running program.
+        QFile file(store->FileName());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(4096, 'x'));
+    }
+    LogCapture log;
+    EXPECT_THROW(store->SetString("DB", "BackupFolder", "/after"), DataError);
+    EXPECT_THROW(store->SetInteger("DB", "Other", 1), DataError);
+    ASSERT_EQ(reported.texts().size(), 1);
+    EXPECT_TRUE(reported.texts()[0].contains("could not be saved to " + store->FileName()))
+        << reported.texts()[0].toStdString();
+
+    // The records' save passes log each failure.
+    DBSettings()->Save();
+    FreeDBSettings();
+    EXPECT_EQ(reported.texts().size(), 1);
+    EXPECT_TRUE(log.contains("Saving the data source behaviour settings")) << log.all().toStdString();
 }
 
 TEST_F(SettingsStore, without_table_and_schema_script_construction_fails_and_the_next_call_retries)

@@ -239,6 +239,21 @@ TEST_F(ConnectionSettings, first_use_with_a_copy_already_there_shows_the_copy_er
     EXPECT_TRUE(log.contains("[exception]"));
 }
 
+// A store that lives in memory because its file cannot be used has lost the settings: the
+// first-use offer is not made, and nothing is copied.
+TEST_F(ConnectionSettings, an_unusable_settings_file_is_no_first_use)
+{
+    WriteTrevanta1(MakeSourceDatabase());
+    const QString folder = dataHome() + "/Veltrano/Quillon 1.0";
+    QDir().mkpath(folder + "/app-settings.sqlite"); // a folder in the file's place
+    ModalAnswerer answers;
+    TVlFDConnectionSettings *settings = FDConnectionSettings();
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+    EXPECT_EQ(settings->DatabaseFile, "Quillon.db");
+    EXPECT_EQ(settings->User_Name, "dba");
+    EXPECT_FALSE(QFileInfo::exists(AsaFolder() + "/trevanta.db"));
+}
+
 TEST_F(ConnectionSettings, first_use_answered_no_places_the_default_file_in_the_driver_folder)
 {
     WriteTrevanta1(MakeSourceDatabase());

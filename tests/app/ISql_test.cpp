@@ -2,6 +2,7 @@
 #include "app/MenuImages.h"
 #include "app/SqlFileCommands.h"
 #include "app/SqlHistory.h"
+#include "Setting/DMAppSettings.h"
 #include "Setting/VlDBSettings.h"
 #include "system/DMSystem.h"
 #include "tests/support/TestEnvironment.h"
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QStatusBar>
@@ -135,22 +137,129 @@ TEST_F(MainWindow, the_layout_file_brings_back_state_and_history_but_never_the_e
     Shutdown(window);
 }
 
-TEST_F(MainWindow, a_damaged_layout_file_is_kept_aside_and_the_first_start_layout_used)
+struct LayoutFileCase
+{
+    const char *name;
+    const char *content; // nullptr: no file
+    bool damaged;
+    const char *told;    // part of the message the user sees, for a damaged file
+};
+
+class LayoutFile : public MainWindow, public testing::WithParamInterface<LayoutFileCase>
+{
+};
+
+// A layout file the INI reader refuses, or takes while its values are not what the window writes,
+// is kept aside and the user told once, after the window is shown; unknown keys are no damage.
+TEST_P(LayoutFile, a_damaged_one_is_kept_aside_the_first_start_layout_used_and_the_user_told)
 {
     const QString appData = configHome() + "/Veltrano/Quillon 1.0";
-    QDir().mkpath(appData);
-    QFile file(appData + "/ISql_ui.ini");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[ISql\nWidth=640\n"); // a section header without its bracket
-    file.close();
+    const QString path = appData + "/ISql_ui.ini";
+    if (GetParam().content) {
+        QDir().mkpath(appData);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(GetParam().content);
+    }
 
     LogCapture log;
+    ModalAnswerer boxes;
     auto window = std::make_unique<TISql>();
-    EXPECT_TRUE(QFileInfo::exists(appData + "/ISql_ui.ini.damaged"));
-    EXPECT_TRUE(window->FirstStart());
-    EXPECT_TRUE(log.contains("cannot be read")) << log.all().toStdString();
+    EXPECT_EQ(QFileInfo::exists(path + ".damaged"), GetParam().damaged);
+    EXPECT_EQ(QFileInfo::exists(path), GetParam().content && !GetParam().damaged);
+    EXPECT_EQ(window->FirstStart().has_value(), GetParam().damaged || !GetParam().content);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << "nothing is shown before the window";
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(50);
+    if (GetParam().damaged) {
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(boxes.texts()[0].contains(path + ".damaged")) << boxes.texts()[0].toStdString();
+        EXPECT_TRUE(boxes.texts()[0].contains(GetParam().told)) << boxes.texts()[0].toStdString();
+        EXPECT_TRUE(log.contains(GetParam().told)) << log.all().toStdString();
+    } else {
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
+    }
     Shutdown(window);
-    EXPECT_TRUE(QFileInfo::exists(appData + "/ISql_ui.ini"));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(boxes.texts().size(), GetParam().damaged ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, LayoutFile,
+    testing::Values(
+        LayoutFileCase{"unreadable", "[ISql\nWidth=640\n", true, "cannot be read"}, // a header without its bracket
+        LayoutFileCase{"number_that_is_not_one", "[ISql]\nLeft=12\nTop=1\x02\x7f\nWidth=640\nHeight=480\n", true,
+                       "\"ISql/Top\""},
+        LayoutFileCase{"negative_size", "[ISql]\nWidth=-640\n", true, "\"ISql/Width\""},
+        LayoutFileCase{"unknown_window_state", "[ISql]\nWindowState=Maxim\xef\xbf\xbd\n", true, "\"ISql/WindowState\""},
+        LayoutFileCase{"history_count_that_is_not_one", "[ListBoxSQLHistory]\nsize=x2\n1\\Item=select 1\n", true,
+                       "\"ListBoxSQLHistory/size\""},
+        LayoutFileCase{"history_entry_missing", "[ListBoxSQLHistory]\nsize=2\n1\\Item=select 1\n2\\Itxm=select 2\n",
+                       true, "\"ListBoxSQLHistory/2/Item\" is missing"},
+        LayoutFileCase{"recent_files_counting_far_too_many", "[RecentFiles]\nsize=2000000000\n1\\Path=/a.sql\n", true,
+                       "entries that are not there"},
+        LayoutFileCase{"only_garbage_lines", "\x13\x37 garbage\n@@@@\n", true, "holds no settings"},
+        LayoutFileCase{"unknown_extra_keys", "[ISql]\nWidth=640\nHeight=480\nLeft=10\nTop=10\nNewerOption=abc\n"
+                                             "[Elsewhere]\nThing=1\n",
+                       false, ""},
+        LayoutFileCase{"garbage_lines_among_sound_values", "[ISql]\nWidth=640\n%%%% noise\nHeight=480\n", false, ""},
+        LayoutFileCase{"missing", nullptr, false, ""}),
+    [](const auto &test) { return std::string(test.param.name); });
+
+// A settings database that cannot be used is never written over; the window starts on the
+// defaults, and the user is told once, naming the file.
+TEST_F(MainWindow, an_unusable_settings_database_is_left_alone_and_the_user_told_once)
+{
+    releaseSingletons();
+    const QString path = SystemModule()->GetAppDocumentsFolder() + "/app-settings.sqlite";
+    const QByteArray garbage(8192, 'g');
+    {
+        QFile::remove(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    DBSettings()->ConnectOnStartup = false;
+
+    ModalAnswerer boxes;
+    auto window = std::make_unique<TISql>();
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(50);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].contains(path)) << boxes.texts()[0].toStdString();
+    EXPECT_TRUE(boxes.texts()[0].contains("default settings")) << boxes.texts()[0].toStdString();
+
+    Shutdown(window); // saves both records
+    EXPECT_EQ(boxes.texts().size(), 1);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), garbage);
+}
+
+// A settings write that fails is shown once in the session, however many follow.
+TEST_F(MainWindow, a_failed_settings_write_is_shown_once)
+{
+    auto window = std::make_unique<TISql>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(50);
+    {
+        QFile file(AppSettings()->FileName());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(4096, 'x'));
+    }
+    ModalAnswerer boxes;
+    DBSettings()->ConfirmDelete = false;
+    DBSettings()->Save();
+    DBSettings()->Save();
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].contains("could not be saved to " + AppSettings()->FileName()))
+        << boxes.texts()[0].toStdString();
+    Shutdown(window);
+    EXPECT_EQ(boxes.texts().size(), 1);
 }
 
 } // namespace
