@@ -84,6 +84,19 @@ bool CreateDatabaseASA(TDMDatabase &module, EngineProcess &engine, const QString
     }
 
     const QString odbcDriver = DriverManager::instance().odbcDriverName(QStringLiteral("ASA"));
+    // A bare name is made in the driver's folder, where an earlier run may have made it already
+    // (the settings that named it were lost or damaged since): that database is used, never
+    // created over.
+    QString target = DatabaseFolder(odbcDriver) + QLatin1Char('/') + fileName;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        target += QStringLiteral(".db");
+    if (QFileInfo::exists(target)) {
+        Log().message(QStringLiteral("CreateDatabaseASA: Database file exists: ") + target);
+        TVlFDConnectionSettings *settings = FDConnectionSettings();
+        settings->DatabaseFile = target;
+        settings->Save();
+        return true;
+    }
     const std::optional<EngineCommand> command = EngineCommandFor(odbcDriver);
     if (!command) {
         QMessageBox::warning(DialogParent(), QApplication::applicationDisplayName(),
@@ -116,9 +129,7 @@ bool CreateDatabaseASA(TDMDatabase &module, EngineProcess &engine, const QString
 
     TVlFDConnectionSettings *settings = FDConnectionSettings();
     settings->User_Name = QStringLiteral("dba");
-    settings->DatabaseFile = DatabaseFolder(odbcDriver) + QLatin1Char('/') + fileName;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        settings->DatabaseFile += QStringLiteral(".db");
+    settings->DatabaseFile = target;
 
     QString statement =
         QStringLiteral("CREATE DATABASE '") + SqlLiteralText(settings->DatabaseFile) + QLatin1Char('\'');

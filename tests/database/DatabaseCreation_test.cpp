@@ -109,6 +109,23 @@ TEST_F(DatabaseCreationTest, an_existing_file_needs_no_engine)
         log.contains("[message] CreateDatabaseASA: Database file exists: " + home() + "/existing.db"));
 }
 
+// Settings on their defaults (lost or damaged) name the database of an earlier run by its bare
+// name: the file in the driver's folder is used, not created over.
+TEST_F(DatabaseCreationTest, a_bare_name_whose_file_exists_in_the_driver_s_folder_is_that_database)
+{
+    const QString folder = SystemModule()->GetAppDocumentsFolder() + "/SQL Anywhere 12";
+    QDir().mkpath(folder);
+    WriteFile(folder + "/Earlier.db", "the user's data");
+    LogCapture log;
+    EXPECT_TRUE(CreateDatabaseASA(*m_module, m_engine, "Earlier"));
+    EXPECT_FALSE(m_engine.HoldsProcess());
+    EXPECT_EQ(FDConnectionSettings()->DatabaseFile, folder + "/Earlier.db");
+    EXPECT_TRUE(log.contains("[message] CreateDatabaseASA: Database file exists: " + folder + "/Earlier.db"));
+    QFile file(folder + "/Earlier.db");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "the user's data");
+}
+
 TEST_F(DatabaseCreationTest, no_file_name_is_only_logged)
 {
     for (const QString &path : {QString(), home() + "/folder/"}) {
