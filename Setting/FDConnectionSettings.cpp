@@ -129,6 +129,11 @@ void TVlFDConnectionSettings::CopyTrevanta1ODBCDataSource()
     }
 }
 
+bool TVlFDConnectionSettings::SecretUnreadable() const
+{
+    return m_secrets->unreadable(QStringLiteral("Password")) || m_secrets->unreadable(QStringLiteral("ODBCAdvanced"));
+}
+
 void TVlFDConnectionSettings::Load() noexcept
 {
     try {

@@ -28,6 +28,10 @@ public:
     // system's data folder without overwriting a copy that is already there.
     void CopyTrevanta1ODBCDataSource();
 
+    // Whether a stored secret (the password, or an ODBC Advanced text that holds one) could not be
+    // read at the last Load(): the key is out of reach for now, and the secret reads as empty.
+    [[nodiscard]] bool SecretUnreadable() const;
+
     // The folder settings kept beside the record; "" when missing or when the store fails.
     [[nodiscard]] QString GetSQLFolderName() const noexcept;
     void SetSQLFolderName(const QString &folder) noexcept;

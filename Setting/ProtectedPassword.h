@@ -24,6 +24,7 @@ public:
 
     [[nodiscard]] QString encode(const QString &key, const QString &plain, bool protect) override;
     [[nodiscard]] QString decode(const QString &key, const QString &stored) override;
+    [[nodiscard]] bool unreadable(const QString &key) const override { return m_unreadable.contains(key); }
 
     // Where the key lives when no keyring answers.
     [[nodiscard]] static QString KeyFileName();

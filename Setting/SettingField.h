@@ -31,6 +31,9 @@ public:
     // The stored form of plain: protected, or plain itself when protect is false.
     [[nodiscard]] virtual QString encode(const QString &key, const QString &plain, bool protect) = 0;
     [[nodiscard]] virtual QString decode(const QString &key, const QString &stored) = 0;
+    // Whether the stored value of the field could not be read at the last decode (it then reads
+    // as empty).
+    [[nodiscard]] virtual bool unreadable(const QString & /*key*/) const { return false; }
 };
 
 namespace SettingFieldDetail {

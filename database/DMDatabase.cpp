@@ -311,6 +311,8 @@ void TDMDatabase::beforeConnect()
         UseOdbcDriver(QStringLiteral("ODBC"), settings->ODBCDriver);
         FDConnection1.setConnectionDefName(QString());
         FDConnection1.params() = ConnectionParameterLists::Other(*settings);
+        // A stored password that cannot be read now is asked for rather than sent empty.
+        FDConnection1.setLoginPrompt(settings->SecretUnreadable() && settings->Password.isEmpty());
         break;
     case DatabaseKind::None:
         break;

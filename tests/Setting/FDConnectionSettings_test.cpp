@@ -145,6 +145,8 @@ TEST_F(ConnectionSettings, secrets_that_cannot_be_read_now_are_each_kept_as_stor
     FDConnectionSettings()->Password = "kept-password";
     FDConnectionSettings()->ODBCAdvanced = "DSN=pg;PWD=kept-advanced";
     FreeFDConnectionSettings();
+    EXPECT_FALSE(FDConnectionSettings()->SecretUnreadable());
+    FreeFDConnectionSettings();
     const QString storedPassword = StoredRow("DataSource", "Password").section('|', 0, 0);
     const QString storedAdvanced = StoredRow("DataSource", "ODBCAdvanced").section('|', 0, 0);
     {
@@ -154,6 +156,7 @@ TEST_F(ConnectionSettings, secrets_that_cannot_be_read_now_are_each_kept_as_stor
     }
     EXPECT_EQ(FDConnectionSettings()->Password, "");
     EXPECT_EQ(FDConnectionSettings()->ODBCAdvanced, "");
+    EXPECT_TRUE(FDConnectionSettings()->SecretUnreadable());
     FreeFDConnectionSettings();
     EXPECT_EQ(StoredRow("DataSource", "Password").section('|', 0, 0), storedPassword);
     EXPECT_EQ(StoredRow("DataSource", "ODBCAdvanced").section('|', 0, 0), storedAdvanced);

@@ -1,5 +1,6 @@
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/FrameSettingsDataSource.h"
+#include "Setting/ProtectedPassword.h"
 #include "database/DMDatabase.h"
 #include "platform/data/CommandExecutor.h"
 #include "platform/data/DataError.h"
@@ -209,6 +210,31 @@ TEST_F(DatabaseModuleOnPostgres, a_wrong_password_gives_one_alert_and_keeps_conn
     EXPECT_TRUE(alerts.first().contains("password authentication failed")) << alerts.first().toStdString();
     EXPECT_FALSE(log.contains("not-the-password")) << "the log masks the password";
     EXPECT_EQ(FDConnectionSettings()->Password, "not-the-password") << "what the user typed stays";
+}
+
+// A stored password that cannot be read now (the key changed) is not sent empty: the connect asks
+// for it through the login prompt, and the stored one stays as it was.
+TEST_F(DatabaseModuleOnPostgres, a_stored_password_that_cannot_be_read_now_is_asked_for)
+{
+    UseServer(m_server);
+    FreeFDConnectionSettings(); // saved with the password protected
+    {
+        QFile key(ProtectedPassword::KeyFileName());
+        ASSERT_TRUE(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        key.write(QByteArray(32, 'k'));
+    }
+    ASSERT_EQ(FDConnectionSettings()->Password, "");
+    ASSERT_TRUE(FDConnectionSettings()->SecretUnreadable());
+    QStringList asked;
+    Connection::setLoginHandler([&](QString &user, QString &password) {
+        asked << user;
+        password = m_server.password();
+        return true;
+    });
+    m_module->ActionDatabaseConnectExecute();
+    Connection::setLoginHandler(nullptr);
+    EXPECT_EQ(asked, QStringList{m_server.user()});
+    EXPECT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
 }
 
 TEST_F(DatabaseModuleOnPostgres, a_stopped_server_brings_the_recovery_question_no_fails_and_yes_recovers)
