@@ -84,6 +84,12 @@ bool CreateDatabaseASA(TDMDatabase &module, EngineProcess &engine, const QString
     }
 
     const QString odbcDriver = DriverManager::instance().odbcDriverName(QStringLiteral("ASA"));
+    const std::optional<EngineCommand> command = EngineCommandFor(odbcDriver);
+    if (!command) {
+        QMessageBox::warning(DialogParent(), QApplication::applicationDisplayName(),
+                             QStringLiteral("Unknow ODBC driver: ") + odbcDriver, QMessageBox::Ok);
+        return false;
+    }
     // A bare name is made in the driver's folder, where an earlier run may have made it already
     // (the settings that named it were lost or damaged since): that database is used, never
     // created over.
@@ -96,12 +102,6 @@ bool CreateDatabaseASA(TDMDatabase &module, EngineProcess &engine, const QString
         settings->DatabaseFile = target;
         settings->Save();
         return true;
-    }
-    const std::optional<EngineCommand> command = EngineCommandFor(odbcDriver);
-    if (!command) {
-        QMessageBox::warning(DialogParent(), QApplication::applicationDisplayName(),
-                             QStringLiteral("Unknow ODBC driver: ") + odbcDriver, QMessageBox::Ok);
-        return false;
     }
     Log().message(command->text());
     Log().message(odbcDriver);
