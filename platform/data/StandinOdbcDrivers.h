@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// The stand-in ODBC driver built with the program (platform/standin) answers under the SQL Anywhere
+// The stand-in ODBC driver built with the program (standin/) answers under the SQL Anywhere
 // and SQL Server driver names. A driver that the machine's driver manager knows under such a name
 // always wins; for a name it does not know, connections load the stand-in's library by its path
 // and tell it the name it plays.

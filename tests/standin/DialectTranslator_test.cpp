@@ -1,6 +1,6 @@
-#include "platform/standin/DateArithmetic.h"
-#include "platform/standin/DialectTranslator.h"
-#include "platform/standin/StandinError.h"
+#include "standin/DateArithmetic.h"
+#include "standin/DialectTranslator.h"
+#include "standin/StandinError.h"
 
 #include <gtest/gtest.h>
 

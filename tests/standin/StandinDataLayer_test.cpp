@@ -6,7 +6,7 @@
 #include "platform/data/DriverManager.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
-#include "platform/standin/DatabaseCreator.h"
+#include "standin/DatabaseCreator.h"
 
 #include <QDir>
 

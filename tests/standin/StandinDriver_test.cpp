@@ -1,7 +1,7 @@
 #include "tests/standin/StandinOdbc.h"
 #include "tests/support/TestEnvironment.h"
 
-#include "platform/standin/DatabaseCreator.h"
+#include "standin/DatabaseCreator.h"
 
 #include <QDir>
 #include <QFile>

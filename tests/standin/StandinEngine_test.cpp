@@ -2,7 +2,7 @@
 #include "tests/support/EngineProcesses.h"
 #include "tests/support/TestEnvironment.h"
 
-#include "platform/standin/DatabaseCreator.h"
+#include "standin/DatabaseCreator.h"
 
 #include <QDir>
 #include <QFile>
