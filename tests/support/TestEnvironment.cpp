@@ -1,10 +1,6 @@
 #include "tests/support/TestEnvironment.h"
 
-#include "Setting/DMAppSettings.h"
-#include "Setting/FDConnectionSettings.h"
-#include "Setting/VlDBSettings.h"
 #include "platform/log/Logger.h"
-#include "system/DMSystem.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -20,6 +16,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -125,12 +122,25 @@ void IsolatedTest::TearDown()
     m_home.reset();
 }
 
+namespace {
+
+std::vector<std::function<void()>> &Releases()
+{
+    static std::vector<std::function<void()>> releases;
+    return releases;
+}
+
+} // namespace
+
+void TestEnvironment::addRelease(std::function<void()> release)
+{
+    Releases().push_back(std::move(release));
+}
+
 void IsolatedTest::releaseSingletons()
 {
-    FreeDBSettings();
-    FreeFDConnectionSettings();
-    FreeSystemModule();
-    FreeAppSettings();
+    for (const std::function<void()> &release : Releases())
+        release();
 }
 
 LogCapture::LogCapture()

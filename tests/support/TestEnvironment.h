@@ -25,6 +25,10 @@ public:
 
     // The folder of test fixtures (tests/ in the source tree).
     [[nodiscard]] static QString fixturesFolder();
+
+    // What IsolatedTest::releaseSingletons() calls, in the order added: the product's tests add
+    // the release of its process-wide modules and records (tests/support/ProductSingletons.cpp).
+    static void addRelease(std::function<void()> release);
 };
 
 // Every test of this fixture runs with its own HOME, XDG folders and ODBC configuration, and
