@@ -11,21 +11,13 @@
 #include <QFile>
 #include <QHash>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QStringList>
 
 namespace {
 
 // How deep DBFind calls are nested at the moment; only the trace reads it.
 int InDBFind = 0;
-
-class NestingGuard
-{
-public:
-    NestingGuard() { ++InDBFind; }
-    ~NestingGuard() { --InDBFind; }
-    NestingGuard(const NestingGuard &) = delete;
-    NestingGuard &operator=(const NestingGuard &) = delete;
-};
 
 QString DatasetFilePath(const QString &subFolder, const Query &dataSet, const QString &suffix)
 {
@@ -70,7 +62,8 @@ bool DBFind(Query *dataSource, const QString &column, const QVariant &value)
 
     qsizetype found = -1;
     {
-        NestingGuard nesting;
+        ++InDBFind;
+        const auto nested = qScopeGuard([] { --InDBFind; });
         const int index = FieldIndex(rows, column);
         if (hasText) {
             qsizetype from = 0;

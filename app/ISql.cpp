@@ -46,6 +46,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -499,15 +500,10 @@ void TISql::dxSkinChooserGalleryItem1SkinChange(const QString &name)
     if (name.isEmpty())
         return;
     // The ribbon and its menus redraw once, at the end, whatever happens in between.
-    struct Redraw
-    {
-        QWidget *ribbon;
-        ~Redraw()
-        {
-            ribbon->setUpdatesEnabled(true);
-            ribbon->update();
-        }
-    } redraw{Ribbon};
+    const auto redraw = qScopeGuard([ribbon = Ribbon] {
+        ribbon->setUpdatesEnabled(true);
+        ribbon->update();
+    });
     Ribbon->setUpdatesEnabled(false);
     Ribbon->setColorScheme(name);
     TDMSystem *system = SystemModule();

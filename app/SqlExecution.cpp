@@ -19,27 +19,12 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 namespace {
 
 constexpr int kWaitDialogDelayMs = 5000;
 
-// Runs the function when the scope ends, however it ends.
-template<typename F>
-class Finally
-{
-public:
-    explicit Finally(F f)
-        : m_f(std::move(f))
-    {
-    }
-    ~Finally() { m_f(); }
-    Finally(const Finally &) = delete;
-    Finally &operator=(const Finally &) = delete;
-
-private:
-    F m_f;
-};
 
 bool IsBlankOrControl(QChar c)
 {
@@ -146,7 +131,7 @@ void SqlExecution::SQLExecuteExecute()
 
     SQLExecute->setEnabled(false);
     {
-        const Finally enable([this] {
+        const auto enable = qScopeGuard([this] {
             m_parts.fileExport->setEnabled(m_parts.frame->ViewCount() >= 1);
             SQLExecute->setEnabled(true);
         });

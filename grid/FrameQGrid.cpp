@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -201,16 +202,11 @@ void TFrameQGrid::ColumnCreated(GridColumn &, const QString &)
 void TFrameQGrid::BuildColumns()
 {
     const OverrideCursor cursor(Qt::WaitCursor);
-    struct Always
-    {
-        TFrameQGrid &frame;
-        ~Always()
-        {
-            frame.m_building = false;
-            if (!frame.HasDefaultLayout())
-                frame.RestoreLayout();
-        }
-    } always{*this};
+    const auto always = qScopeGuard([this] {
+        m_building = false;
+        if (!HasDefaultLayout())
+            RestoreLayout();
+    });
     m_building = true;
 
     DataGridView *grid = cxGridFrameQGrid;

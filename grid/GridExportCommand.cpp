@@ -33,6 +33,7 @@
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 const QString GridExportCommand::kFilter = QStringLiteral(
     "CSV files (*.csv)|*.csv|Excel files (*.xls)|*.xls|HTML files (*.html)|*.html|Text files (*.txt)|*.txt|"
@@ -229,11 +230,8 @@ bool GridExportCommand::WriteFile(const QString &path, int type)
             throw DataError(*error);
         const OverrideCursor cursor(Qt::WaitCursor);
         GridPrintReport &report = m_frame.GridReport();
-        struct WholeValues // for the file only: printing shows the grid's texts again afterwards
-        {
-            GridPrintReport &report;
-            ~WholeValues() { report.setWholeValues(false); }
-        } whole{report};
+        // For the file only: printing shows the grid's texts again afterwards.
+        const auto printAgain = qScopeGuard([&report] { report.setWholeValues(false); });
         report.setWholeValues(true);
         report.writePdf(path, path);
         return true;
@@ -254,16 +252,11 @@ bool GridExportCommand::WriteFile(const QString &path, int type)
     m_clock.start();
     m_shownAt = -1000;
     m_watch = &watch;
-    struct Done
-    {
-        GridExportCommand &command;
-        ~Done()
-        {
-            command.m_watch = nullptr;
-            command.m_frame.cxGridFrameQGrid->navigator()->setNotice(QString());
-            Q_EMIT command.m_frame.notice(QString());
-        }
-    } done{*this};
+    const auto done = qScopeGuard([this] {
+        m_watch = nullptr;
+        m_frame.cxGridFrameQGrid->navigator()->setNotice(QString());
+        Q_EMIT m_frame.notice(QString());
+    });
 
     GridExportStream stream(*grid);
     const bool complete = stream.write(*writer, file, QFileInfo(path).completeBaseName(), Progress);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <libsecret/secret.h>
 #include <sodium.h>
@@ -252,11 +253,6 @@ private:
     int m_fd;
 };
 
-struct RemoveOnExit
-{
-    const QByteArray &name;
-    ~RemoveOnExit() { ::unlink(name.constData()); }
-};
 
 // Reads the key file. Returns false when the file does not exist; throws for a file that cannot be
 // trusted or read. A file of ours that others may read is made owner-only: refusing it would lock
@@ -322,7 +318,7 @@ void createKeyFile(const QString &path, std::array<unsigned char, keySize> &key)
     if (!fd.isValid())
         throw Exception(QStringLiteral("Cannot create the key file %1: %2").arg(path, systemError(errno)));
     // The key file itself becomes a second link to the temporary file; this name goes on every path.
-    const RemoveOnExit removeTemporary{temporaryName};
+    const auto removeTemporary = qScopeGuard([&temporaryName] { ::unlink(temporaryName.constData()); });
 
     randombytes_buf(key.data(), key.size());
     std::size_t done = 0;

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTime>
 
@@ -726,11 +727,7 @@ qsizetype ResultSet::fetchMore(qsizetype maxRows)
     qsizetype reported = 0;
     {
         // A source that throws in the middle of a row leaves no half row behind.
-        struct UnfinishedRowGuard
-        {
-            ResultSet &rows;
-            ~UnfinishedRowGuard() { rows.discardUnfinishedRow(); }
-        } guard{*this};
+        const auto guard = qScopeGuard([this] { discardUnfinishedRow(); });
         reported = m_source->fetch(*this, maxRows);
     }
     if (reported == 0)

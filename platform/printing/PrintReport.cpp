@@ -14,6 +14,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -144,11 +145,7 @@ int PrintReport::render(QPainter &painter, QPagedPaintDevice &device)
     const QRectF body(page.left(), page.top() + top, page.width(),
                       std::max(mm, page.height() - top - bottom));
 
-    struct End
-    {
-        PrintReport &report;
-        ~End() { report.endPages(); }
-    } end{*this};
+    const auto end = qScopeGuard([this] { endPages(); });
     beginPages(painter, body);
     int number = 0;
     bool more = true;

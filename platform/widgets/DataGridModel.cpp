@@ -6,24 +6,10 @@
 #include "platform/widgets/CellComparison.h"
 #include "platform/widgets/DisplayFormats.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <numeric>
-
-namespace {
-// Marks a fetch for its duration, whichever way it ends.
-struct FetchingFlag
-{
-    explicit FetchingFlag(bool &flag)
-        : flag(flag)
-    {
-        flag = true;
-    }
-    ~FetchingFlag() { flag = false; }
-    FetchingFlag(const FetchingFlag &) = delete;
-    FetchingFlag &operator=(const FetchingFlag &) = delete;
-    bool &flag;
-};
-} // namespace
 
 // A group row, or the root. Its data rows are positions [first, last) of the grid's order; its
 // children are further group rows unless it is on the last grouping level (or it is the root of
@@ -157,11 +143,7 @@ bool DataGridModel::ensureAllRows(const QString &reason)
     if (m_loading)
         return false;
     m_loading = true;
-    struct Reset
-    {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{m_loading};
+    const auto loaded = qScopeGuard([this] { m_loading = false; });
     Q_EMIT loadingAllRows(reason);
     // Announce what came, whether the load completed, was cancelled or failed.
     auto announce = [this] {
@@ -175,7 +157,8 @@ bool DataGridModel::ensureAllRows(const QString &reason)
     };
     bool complete = true;
     try {
-        const FetchingFlag fetching(m_fetching);
+        m_fetching = true;
+        const auto fetched = qScopeGuard([this] { m_fetching = false; });
         if (m_loader)
             complete = m_loader(reason);
         else
@@ -636,7 +619,8 @@ void DataGridModel::fetchMore(const QModelIndex &parent)
     if (!canFetchMore(parent) || (m_fetchGate && !m_fetchGate(m_loadedRows)))
         return;
     try {
-        const FetchingFlag fetching(m_fetching);
+        m_fetching = true;
+        const auto fetched = qScopeGuard([this] { m_fetching = false; });
         if (m_blockFetcher)
             m_blockFetcher(*m_rows, kFetchBlock);
         else

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <atomic>
@@ -36,11 +37,7 @@ bool GridRowLoader::loadAll(ResultSet *rows, const QString &reason)
     if (m_loading)
         return false;
     m_loading = true;
-    struct Done
-    {
-        bool &loading;
-        ~Done() { loading = false; }
-    } done{m_loading};
+    const auto done = qScopeGuard([this] { m_loading = false; });
     const bool complete = rows->source()->connection() ? fetch(*rows, -1, reason) : loadHere(*rows, reason);
     if (!complete)
         Log().message(QStringLiteral("Loading cancelled after %1 rows").arg(QLocale().toString(static_cast<qlonglong>(rows->rowCount()))));
@@ -69,12 +66,7 @@ bool GridRowLoader::fetch(ResultSet &rows, qsizetype maxRows, const QString &rea
     });
     if (maxRows < 0)
         ticker.start(100);
-    struct Restore
-    {
-        QWidget *view;
-        bool repaint;
-        ~Restore() { view->setUpdatesEnabled(repaint); }
-    } restore{m_rowsView, repaint};
+    const auto restore = qScopeGuard([view = m_rowsView, repaint] { view->setUpdatesEnabled(repaint); });
     const bool complete = CommandExecutor::Fetch(rows, maxRows, CommandOptions{kWaitDialogDelayMs, 0}, m_waitDialog,
                                                  [&fetched](qsizetype count) { fetched = count; });
     if (maxRows < 0)

@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -534,11 +535,7 @@ TEST_F(GridExport, a_full_disk_fails_every_format_with_the_system_s_reason_and_k
     ASSERT_TRUE(QDir().mkpath(full));
     if (RunTool(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", full}).exitCode != 0)
         GTEST_SKIP() << "tmpfs cannot be mounted here";
-    struct Unmount
-    {
-        QString folder;
-        ~Unmount() { RunTool(QStringLiteral("umount"), {folder}); }
-    } unmount{full};
+    const auto unmount = qScopeGuard([&full] { RunTool(QStringLiteral("umount"), {full}); });
     Show(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000) "
                         "SELECT x, printf('%.60d', x) AS padded FROM c"));
     const std::pair<GridExportCommand::Type, const char *> formats[] = {
