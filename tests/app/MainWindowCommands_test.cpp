@@ -21,6 +21,7 @@
 #include "platform/widgets/RibbonGroup.h"
 #include "platform/widgets/RibbonTab.h"
 #include "system/DMSystem.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAction>
@@ -44,40 +45,9 @@
 namespace {
 
 // The main window on an SQLite file, shown.
-class MainWindowCommands : public IsolatedTest
+class MainWindowCommands : public MainWindowOnSqlite
 {
 protected:
-    void SetUp() override
-    {
-        IsolatedTest::SetUp();
-        m_images = std::make_unique<TMenuImages>();
-        DBSettings()->ConnectOnStartup = false;
-        DBSettings()->PromptOnDisconnect = false;
-        FDConnectionSettings()->DriverID = "SQLite";
-        FDConnectionSettings()->DatabaseFile = home() + "/work.sqlite";
-        m_window = std::make_unique<TISql>();
-        m_window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-        QApplication::setActiveWindow(m_window.get());
-    }
-    void TearDown() override
-    {
-        if (m_window) {
-            const ModalAnswerer rollBack({QMessageBox::No});
-            m_window->close();
-            IsolatedTest::releaseSingletons();
-            m_window.reset();
-            FreeSystemModule();
-        }
-        m_images.reset();
-        IsolatedTest::TearDown();
-    }
-    void Connect()
-    {
-        DMDatabase->ActionDatabaseConnectExecute();
-        ASSERT_TRUE(DMDatabase->IsConnected());
-    }
-    [[nodiscard]] DataGridView *Grid() const { return m_window->FrameQGrid->cxGridFrameQGrid; }
     // Gives a widget inside a panel the focus, as a click into the panel does.
     void Focus(QWidget *widget)
     {
@@ -85,9 +55,6 @@ protected:
         widget->setFocus(Qt::MouseFocusReason);
         QApplication::processEvents();
     }
-
-    std::unique_ptr<TMenuImages> m_images;
-    std::unique_ptr<TISql> m_window;
 };
 
 struct CommandCase

@@ -11,6 +11,7 @@
 #include "platform/widgets/DataGridView.h"
 #include "platform/widgets/DataGridModel.h"
 #include "system/DMSystem.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/QueuedInput.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -32,44 +33,21 @@ namespace {
 
 // The main window connected to an SQLite file with a table of 3,000 rows, more than one block of
 // the grid's moving window.
-class Execute : public IsolatedTest
+class Execute : public MainWindowOnSqlite
 {
 protected:
     void SetUp() override
     {
-        IsolatedTest::SetUp();
-        m_images = std::make_unique<TMenuImages>();
-        DBSettings()->ConnectOnStartup = false;
-        DBSettings()->PromptOnDisconnect = false;
-        FDConnectionSettings()->DriverID = "SQLite";
-        FDConnectionSettings()->DatabaseFile = home() + "/work.sqlite";
-        m_window = std::make_unique<TISql>();
-        m_window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-        DMDatabase->ActionDatabaseConnectExecute();
-        ASSERT_TRUE(DMDatabase->IsConnected());
+        MainWindowOnSqlite::SetUp();
+        if (HasFatalFailure())
+            return;
+        Connect();
+        if (HasFatalFailure())
+            return;
         Run("CREATE TABLE t (id INTEGER, name TEXT)");
         Run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
             "INSERT INTO t SELECT i, 'name ' || i FROM n");
         Run("COMMIT");
-    }
-    void TearDown() override
-    {
-        if (m_window) {
-            const ModalAnswerer rollBack({QMessageBox::No}); // uncommitted changes of a test go
-            m_window->close();
-            IsolatedTest::releaseSingletons();
-            m_window.reset();
-            FreeSystemModule();
-        }
-        m_images.reset();
-        IsolatedTest::TearDown();
-    }
-
-    void Run(const QString &sql)
-    {
-        m_window->MemoSQL->setPlainText(sql);
-        m_window->SQLExecute->trigger();
     }
     [[nodiscard]] QStringList Messages() const
     {
@@ -88,10 +66,6 @@ protected:
         }
         return {};
     }
-    [[nodiscard]] DataGridView *Grid() const { return m_window->FrameQGrid->cxGridFrameQGrid; }
-
-    std::unique_ptr<TMenuImages> m_images;
-    std::unique_ptr<TISql> m_window;
 };
 
 TEST_F(Execute, a_result_set_shows_in_the_grid_with_three_timing_lines_and_results_in_front)
