@@ -8,6 +8,7 @@
 #include "platform/widgets/DataGridTreeView.h"
 #include "platform/widgets/DataGridView.h"
 #include "platform/widgets/GridHeaderView.h"
+#include "tests/support/GridFixture.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -46,48 +47,7 @@ protected:
     }
 };
 
-class FrameQGrid : public IsolatedTest
-{
-protected:
-    void SetUp() override
-    {
-        IsolatedTest::SetUp();
-        m_connection.setDriverId(QStringLiteral("SQLite"));
-        m_connection.params().add(QStringLiteral("Database"), home() + QStringLiteral("/grid.sqlite"));
-        m_connection.open();
-        m_frame.SetDataSource(&m_query);
-        m_frame.resize(700, 400);
-    }
-
-    ResultSet &Open(const QString &sql)
-    {
-        m_query.setSql(sql);
-        return m_query.open();
-    }
-
-    // The owner's sequence for a new result: clear, open, build.
-    ResultSet &Run(const QString &sql)
-    {
-        Grid()->beginUpdate();
-        ClearGrid(Grid());
-        Grid()->endUpdate();
-        ResultSet &rows = Open(sql);
-        m_frame.BuildColumns();
-        return rows;
-    }
-
-    void SetGridMode(bool on)
-    {
-        m_frame.GridGridMode->setChecked(on);
-        m_frame.GridGridModeExecute();
-    }
-
-    [[nodiscard]] DataGridView *Grid() const { return m_frame.cxGridFrameQGrid; }
-
-    Connection m_connection;
-    Query m_query{&m_connection};
-    SizingFrame m_frame;
-};
+using FrameQGrid = GridOnSqlite<SizingFrame>;
 
 TEST_F(FrameQGrid, columns_keep_the_field_index_skip_hidden_fields_and_take_display_labels)
 {

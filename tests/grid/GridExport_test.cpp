@@ -11,6 +11,7 @@
 #include "platform/widgets/DataGridView.h"
 #include "system/DMSystem.h"
 #include "system/SystemError.h"
+#include "tests/support/GridFixture.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/PermissionChecks.h"
 #include "tests/support/PostgresServer.h"
@@ -169,41 +170,25 @@ void WriteAll(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-class GridExport : public IsolatedTest
+class GridExport : public GridOnSqlite<>
 {
 protected:
     void SetUp() override
     {
-        IsolatedTest::SetUp();
-        Connect();
-        if (IsSkipped())
+        GridOnSqlite::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
         m_query.setName(QStringLiteral("FDQuery1"));
-        m_frame.SetDataSource(&m_query);
         m_frame.resize(900, 400);
         m_exports = home() + QStringLiteral("/exports");
         QDir().mkpath(m_exports);
     }
 
-    // Opens m_connection: an SQLite file of the test's own.
-    virtual void Connect()
-    {
-        m_connection.setDriverId(QStringLiteral("SQLite"));
-        m_connection.params().add(QStringLiteral("Database"), home() + QStringLiteral("/export.sqlite"));
-        m_connection.open();
-    }
-
     // The owner's sequence for a new result, with grid mode as given.
     void Show(const QString &sql, bool gridMode = false)
     {
-        m_frame.GridGridMode->setChecked(gridMode);
-        m_frame.GridGridModeExecute();
-        Grid()->beginUpdate();
-        ClearGrid(Grid());
-        Grid()->endUpdate();
-        m_query.setSql(sql);
-        m_query.open();
-        m_frame.BuildColumns();
+        SetGridMode(gridMode);
+        Run(sql);
     }
 
     QString Export(GridExportCommand::Type type, const QString &name)
@@ -213,11 +198,6 @@ protected:
         return path;
     }
 
-    [[nodiscard]] DataGridView *Grid() const { return m_frame.cxGridFrameQGrid; }
-
-    Connection m_connection;
-    Query m_query{&m_connection};
-    TFrameQGrid m_frame;
     QString m_exports;
 };
 
