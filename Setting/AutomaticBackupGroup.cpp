@@ -3,7 +3,6 @@
 #include "Setting/VlDBSettings.h"
 #include "database/DMDatabase.h"
 #include "platform/widgets/FolderNameEdit.h"
-#include "system/DMSystem.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -58,7 +57,7 @@ TAutomaticBackupGroup::TAutomaticBackupGroup(QWidget *parent)
 
     EditAutomaticBackupFolder = new FolderNameEdit(this);
     EditAutomaticBackupFolder->setObjectName(QStringLiteral("EditAutomaticBackupFolder"));
-    EditAutomaticBackupFolder->setCaptionProvider([] { return SystemModule()->FolderDialogCaption; });
+    EditAutomaticBackupFolder->setCaption(QStringLiteral("Select Automatic Backup Folder"));
     TimeEditStartTime = NewTimeEdit("TimeEditStartTime", QTime(0, 0), this);
     LabelStartTimeNote =
         new QLabel(QStringLiteral("24-hour format (i.e. 00:00 is midnight,18:00 is 6:00 pm)"), this);
@@ -81,10 +80,6 @@ TAutomaticBackupGroup::TAutomaticBackupGroup(QWidget *parent)
     connect(CheckBoxDaily, &QCheckBox::toggled, this, &TAutomaticBackupGroup::CheckBoxDailyChange);
     connect(EditAutomaticBackupFolder, &FolderNameEdit::textChanged, this,
             [](const QString &text) { DBSettings()->AutomaticBackupFolder = text; });
-    connect(EditAutomaticBackupFolder, &FolderNameEdit::entered, this,
-            [] { SystemModule()->FolderDialogCaption = QStringLiteral("Select Automatic Backup Folder"); });
-    connect(EditAutomaticBackupFolder, &FolderNameEdit::left, this,
-            [] { SystemModule()->FolderDialogCaption = QStringLiteral("Select Folder"); });
 }
 
 void TAutomaticBackupGroup::SetSwitch(bool on)

@@ -3,7 +3,6 @@
 #include "Setting/VlDBSettings.h"
 #include "database/DMDatabase.h"
 #include "platform/widgets/FolderNameEdit.h"
-#include "system/DMSystem.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -49,7 +48,7 @@ TManualBackupGroup::TManualBackupGroup(TDMDatabase *module, QWidget *parent)
 
     EditBackupFolder = new FolderNameEdit(this);
     EditBackupFolder->setObjectName(QStringLiteral("EditBackupFolder"));
-    EditBackupFolder->setCaptionProvider([] { return SystemModule()->FolderDialogCaption; });
+    EditBackupFolder->setCaption(QStringLiteral("Select Manual Backup Folder"));
 
     EditBackupCommandFileName = new QLineEdit(this);
     EditBackupCommandFileName->setObjectName(QStringLiteral("EditBackupCommandFileName"));
@@ -89,11 +88,6 @@ TManualBackupGroup::TManualBackupGroup(TDMDatabase *module, QWidget *parent)
 
     connect(EditBackupFolder, &FolderNameEdit::textChanged, this,
             [](const QString &text) { DBSettings()->BackupFolder = text; });
-    // The folder picker's title names the folder while the user is in this editor.
-    connect(EditBackupFolder, &FolderNameEdit::entered, this,
-            [] { SystemModule()->FolderDialogCaption = QStringLiteral("Select Manual Backup Folder"); });
-    connect(EditBackupFolder, &FolderNameEdit::left, this,
-            [] { SystemModule()->FolderDialogCaption = QStringLiteral("Select Folder"); });
     connect(ButtonBrowseBackupCommandFileName, &QToolButton::clicked, this,
             &TManualBackupGroup::ButtonBrowseBackupCommandFileNameClick);
     connect(CheckBoxPromptForBackupOnDisconnect, &QCheckBox::clicked, this,

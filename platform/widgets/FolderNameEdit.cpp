@@ -59,11 +59,6 @@ void FolderNameEdit::setText(const QString &text)
     Edit->setText(text);
 }
 
-void FolderNameEdit::setCaptionProvider(std::function<QString()> caption)
-{
-    m_caption = std::move(caption);
-}
-
 void FolderNameEdit::setFolderPicker(FolderPicker picker)
 {
     m_picker = std::move(picker);
@@ -80,7 +75,7 @@ void FolderNameEdit::buttonClicked(int index)
 
 void FolderNameEdit::open()
 {
-    const QString chosen = m_picker(this, m_caption ? m_caption() : QString(), text());
+    const QString chosen = m_picker(this, m_caption, text());
     // A cancelled picker answers nothing and leaves the box as it is.
     if (!chosen.isEmpty() && chosen != text())
         setText(chosen);

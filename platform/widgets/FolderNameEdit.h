@@ -27,9 +27,9 @@ public:
     [[nodiscard]] QString text() const;
     void setText(const QString &text);
 
-    // The title of the picker, asked for each time "Open" is pressed. Without one the picker
-    // shows no title of its own.
-    void setCaptionProvider(std::function<QString()> caption);
+    // The title of the picker. Without one the picker shows no title of its own.
+    void setCaption(const QString &caption) { m_caption = caption; }
+    [[nodiscard]] const QString &caption() const { return m_caption; }
     // By default QFileDialog::getExistingDirectory.
     void setFolderPicker(FolderPicker picker);
 
@@ -54,6 +54,6 @@ private:
     void focusMoved(QWidget *from, QWidget *to);
     [[nodiscard]] bool holds(const QWidget *widget) const;
 
-    std::function<QString()> m_caption;
+    QString m_caption;
     FolderPicker m_picker;
 };

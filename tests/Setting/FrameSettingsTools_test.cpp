@@ -253,7 +253,6 @@ TEST_F(ToolsFrame, the_folder_pickers_are_titled_after_the_editor_the_user_is_in
 
     answer = "/srv/chosen";
     QTest::mouseClick(f.EditBackupFolder->OpenButton, Qt::LeftButton);
-    EXPECT_EQ(system->FolderDialogCaption, "Select Manual Backup Folder");
     EXPECT_EQ(f.EditBackupFolder->text(), "/srv/chosen");
     EXPECT_EQ(DBSettings()->BackupFolder, "/srv/chosen");
     EXPECT_TRUE(log.contains("FolderNameEdit"));
@@ -261,7 +260,6 @@ TEST_F(ToolsFrame, the_folder_pickers_are_titled_after_the_editor_the_user_is_in
     answer = ""; // cancelled
     f.EditAutomaticBackupFolder->setText("/srv/auto");
     QTest::mouseClick(f.EditAutomaticBackupFolder->OpenButton, Qt::LeftButton);
-    EXPECT_EQ(system->FolderDialogCaption, "Select Automatic Backup Folder");
     EXPECT_EQ(f.EditAutomaticBackupFolder->text(), "/srv/auto");
     QTest::mouseClick(f.EditAutomaticBackupFolder->ClearButton, Qt::LeftButton);
     EXPECT_EQ(DBSettings()->AutomaticBackupFolder, "");
@@ -269,7 +267,7 @@ TEST_F(ToolsFrame, the_folder_pickers_are_titled_after_the_editor_the_user_is_in
     EXPECT_EQ(asked, (QStringList{"Select Manual Backup Folder @ /srv/manual",
                                   "Select Automatic Backup Folder @ /srv/auto"}));
 
-    f.CheckBoxDaily->setFocus();
+    // Each editor carries its own title: the system module's folder-dialog caption is left alone.
     EXPECT_EQ(system->FolderDialogCaption, "Select Folder");
 }
 
