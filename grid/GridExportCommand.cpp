@@ -17,7 +17,7 @@
 #include "platform/widgets/DataGridView.h"
 #include "platform/widgets/GridNavigator.h"
 #include "platform/widgets/OverrideCursor.h"
-#include "system/DMSystem.h"
+#include "system/Folders.h"
 #include "system/DesktopOpen.h"
 #include "system/SystemError.h"
 
@@ -185,7 +185,7 @@ void GridExportCommand::Execute()
     request.filters = QtFilters(kFilter);
     request.selectedType = Csv;
     request.defaultSuffix = DefaultExtension(Csv);
-    request.folder = SystemModule()->GetPersonalFolder();
+    request.folder = Folders::Personal();
     request.fileName = SuggestedFileName();
     const DialogAnswer answer = AskFileName(request);
     Log().message(request.title);

@@ -4,7 +4,7 @@
 #include "platform/Exception.h"
 #include "platform/log/Logger.h"
 #include "platform/widgets/DataGridView.h"
-#include "system/DMSystem.h"
+#include "system/Folders.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -62,7 +62,7 @@ QString GridLayoutCommands::ShowFileDialog(QWidget *parent, const FileDialogRequ
 void GridLayoutCommands::SetLayoutFileName(const QString &fileName)
 {
     m_fileName =
-        fileName.isEmpty() ? QString() : SystemModule()->GetGridFolder() + QLatin1Char('/') + fileName;
+        fileName.isEmpty() ? QString() : Folders::Grid() + QLatin1Char('/') + fileName;
 }
 
 void GridLayoutCommands::RestoreLayout()

@@ -8,6 +8,7 @@
 #include "platform/widgets/DisplayFormats.h"
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/LookAndFeelController.h"
+#include "system/Folders.h"
 #include "system/InstallationData.h"
 #include "system/ToolLaunchers.h"
 #include "system/UsageAnalytics.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-const QString kMakerFolder = QStringLiteral("Veltrano");
 const QString kPreviewDialogStyle = QStringLiteral("Advanced");
 
 // A value of the file that is there and spells a value of its type; nothing otherwise.
@@ -72,12 +72,6 @@ QAction *checkCommand(const QString &name, const QString &caption, QObject *owne
     action->setObjectName(name);
     action->setCheckable(true);
     return action;
-}
-
-// One "create directory" call for one level; true when the folder is there afterwards.
-bool ensureOneLevel(const QString &path)
-{
-    return PrivateFiles::makeFolder(path);
 }
 
 void logVersionAndSystem()
@@ -170,46 +164,29 @@ void TDMSystem::CreateAppearanceComponents()
     connect(ViewTouchMode, &QAction::triggered, this, &TDMSystem::ViewTouchModeExecute);
 }
 
-QString TDMSystem::BuildDataFolder(const QString &knownFolder)
-{
-    // The XDG base folders may not exist yet in a new account; like every XDG application we
-    // create them (private to the user) before the first file goes there.
-    if (!knownFolder.isEmpty())
-        PrivateFiles::makePath(knownFolder);
-    QString path = knownFolder + QLatin1Char('/') + kMakerFolder;
-    if (!ensureOneLevel(path))
-        path = knownFolder;
-    path += QLatin1Char('/') + GetProductTitle();
-    // With an empty title the path ends in a separator and names the level above, which exists.
-    if (!ensureOneLevel(path))
-        path = knownFolder;
-    return path;
-}
-
 QString TDMSystem::GetAppDataFolder() const
 {
-    return BuildDataFolder(KnownFolders::commonAppData());
+    return Folders::AppData();
 }
 
 QString TDMSystem::GetAppDocumentsFolder() const
 {
-    return BuildDataFolder(KnownFolders::commonDocuments());
+    return Folders::AppDocuments();
 }
 
 QString TDMSystem::GetUserDocumentsFolder() const
 {
-    return BuildDataFolder(KnownFolders::personalDocuments());
+    return Folders::UserDocuments();
 }
 
 QString TDMSystem::GetPersonalFolder() const
 {
-    return KnownFolders::personalDocuments();
+    return Folders::Personal();
 }
 
 QString TDMSystem::GetGridFolder() const
 {
-    const QString grid = GetAppDocumentsFolder() + QStringLiteral("/Grid");
-    return ensureOneLevel(grid) ? grid : GetAppDataFolder();
+    return Folders::Grid();
 }
 
 void TDMSystem::ShowAlert(const QString &caption, const QString &text, int imageIndex)

@@ -34,8 +34,7 @@ public:
     TDMSystem();
     ~TDMSystem() override;
 
-    // Known folder + "/Veltrano/" + product title, created level by level on every call; when a
-    // level cannot be created the known folder itself is returned instead.
+    // The folders of Folders.h, for the callers that hold the module.
     [[nodiscard]] QString GetAppDataFolder() const;
     [[nodiscard]] QString GetAppDocumentsFolder() const;
     [[nodiscard]] QString GetUserDocumentsFolder() const;
@@ -101,7 +100,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    static QString BuildDataFolder(const QString &knownFolder);
     void CreateAppearanceComponents();
     void RestoreAppearance();
     void StoreAppearance() const;
