@@ -171,17 +171,12 @@ TFrameSettingsDataSource::TFrameSettingsDataSource(QWidget *parent)
     ActionViewDataSourceConnectionExecute();
     ActionViewDataSourceInfoExecute();
     ApplyBehaviourSettings();
-    // Last, so that a frame whose construction failed never stays in the module's hooks.
-    RegisterHooks();
+    // Last, so that a frame whose construction failed never follows the module.
+    FollowDatabaseModule();
 }
 
 TFrameSettingsDataSource::~TFrameSettingsDataSource()
 {
-    if (m_hookedModule) {
-        m_hookedModule->DriverNameChangeHook = nullptr;
-        m_hookedModule->AfterConnectHook = nullptr;
-        m_hookedModule->AfterDisconnectHook = nullptr;
-    }
     m_activeConnectionsModel->setResultSet(nullptr);
     if (Application::IsTerminating())
         return;
@@ -469,16 +464,16 @@ QWidget *TFrameSettingsDataSource::CreateSysTabGroup()
     return GroupSysTab;
 }
 
-void TFrameSettingsDataSource::RegisterHooks()
+void TFrameSettingsDataSource::FollowDatabaseModule()
 {
     if (!DMDatabase)
         return;
-    m_hookedModule = DMDatabase;
-    DMDatabase->DriverNameChangeHook = [this] { ActionDriverNameChange->trigger(); };
-    DMDatabase->AfterConnectHook = [this] { ActionOnConnect->trigger(); };
-    DMDatabase->AfterDisconnectHook = [this] { ActionOnDisconnect->trigger(); };
-    // The buttons follow the module's commands also when the connection changes without the
-    // hooks (a connection given up after a loss).
+    // Connections end with the frame.
+    connect(DMDatabase, &TDMDatabase::DriverNameSwitched, ActionDriverNameChange, &QAction::trigger);
+    connect(DMDatabase, &TDMDatabase::Connected, ActionOnConnect, &QAction::trigger);
+    connect(DMDatabase, &TDMDatabase::Disconnected, ActionOnDisconnect, &QAction::trigger);
+    // The buttons follow the module's commands also when the connection changes without those
+    // signals (a connection given up after a loss).
     connect(DMDatabase, &TDMDatabase::CommandsChanged, this, &TFrameSettingsDataSource::FollowModuleCommands);
 }
 

@@ -5,7 +5,6 @@
 #include "Setting/ManualBackupGroup.h"
 #include "Setting/SysTabGroup.h"
 
-#include <QPointer>
 #include <QWidget>
 
 class FolderNameEdit;
@@ -36,9 +35,9 @@ class TableViewNavigator;
 // Save()); the connection texts reach the record at Connect and when the frame is destroyed,
 // which also saves both records unless the application is terminating.
 //
-// While it exists the frame occupies the database module's driver-change, after-connect and
-// after-disconnect hooks (the module that existed when it was created); it empties them when it
-// goes. Works without a database module, with Connect and Disconnect disabled.
+// While it exists the frame follows the driver switches, connects and disconnects of the database
+// module that existed when it was created (its signals). Works without a database module, with
+// Connect and Disconnect disabled.
 class TFrameSettingsDataSource : public QWidget
 {
     Q_OBJECT
@@ -168,7 +167,7 @@ private:
     QWidget *CreateInfoGroup();
     QWidget *CreateActiveConnectionsGroup();
     QWidget *CreateSysTabGroup();
-    void RegisterHooks();
+    void FollowDatabaseModule();
     void ApplyBehaviourSettings();
 
     void ComboBoxDriverNameChange();
@@ -196,7 +195,6 @@ private:
     QWidget *m_databaseFileRow = nullptr;
     ResultSetTableModel *m_activeConnectionsModel = nullptr;
     TActiveConnectionsQuery m_activeConnections;
-    QPointer<TDMDatabase> m_hookedModule;
     QString m_odbcAdvanced; // the real text behind EditODBCAdvanced's masked password values
     bool m_filling = false;                 // the views are filling the driver lists: no change reactions
     bool m_automaticBackupForDriver = true; // the driver's database can run the backup event

@@ -405,8 +405,8 @@ void TDMDatabase::afterConnect()
                              FDConnection1.driverId() + QStringLiteral("/Reports"));
     TimerConnectionPing->setInterval(FDConnectionSettings()->PingInterval);
     ArmPingIfWanted();
-    if (!Application::IsTerminating() && AfterConnectHook)
-        AfterConnectHook();
+    if (!Application::IsTerminating())
+        Q_EMIT Connected();
 }
 
 void TDMDatabase::beforeDisconnect()
@@ -431,8 +431,7 @@ void TDMDatabase::afterDisconnect()
     // A connection given up after a loss closes without its before-disconnect step.
     ActionDatabaseDisconnect->setEnabled(false);
     ActionDatabaseConnect->setEnabled(true);
-    if (AfterDisconnectHook)
-        AfterDisconnectHook();
+    Q_EMIT Disconnected();
 }
 
 void TDMDatabase::afterStartTransaction()
@@ -493,8 +492,8 @@ void TDMDatabase::lost()
     ActionDatabaseTruncateLog->setEnabled(false);
     ActionDatabaseDisconnect->setEnabled(false);
     ActionDatabaseConnect->setEnabled(true);
-    if (!Application::IsTerminating() && AfterDisconnectHook)
-        AfterDisconnectHook();
+    if (!Application::IsTerminating())
+        Q_EMIT Disconnected();
     ArmPingIfWanted();
 }
 
@@ -592,8 +591,7 @@ void TDMDatabase::SaveRecentFiles() const
 void TDMDatabase::DriverNameChanged(const QString &driverId)
 {
     FDConnectionSettings()->DriverID = driverId;
-    if (DriverNameChangeHook)
-        DriverNameChangeHook();
+    Q_EMIT DriverNameSwitched();
     m_recentFiles.clear();
     LoadRecentFiles(SystemModule()->GetAppDocumentsFolder() + QLatin1Char('/') + driverId + QLatin1Char('/') +
                     kRecentFilesName);

@@ -101,11 +101,6 @@ public:
     QString TimeFormat;
     QString TimestampFormat;
 
-    // Set by the settings frame while it exists.
-    std::function<void()> DriverNameChangeHook;
-    std::function<void()> AfterConnectHook;
-    std::function<void()> AfterDisconnectHook;
-
     // Where questions go; replaceable so that a caller without a window can answer them.
     std::function<bool(const QString &question)> AskYesNo;
     // The answers to the question about uncommitted changes: Yes, No and (when offered) Cancel.
@@ -118,6 +113,12 @@ Q_SIGNALS:
     void CommandsChanged();
     // The connection is about to close: whatever reads from it lets go now.
     void Disconnecting();
+    // The driver was switched (DriverNameChanged), the connection opened (not while the program
+    // is terminating), and closed or given up (not while terminating). The settings frame follows
+    // them.
+    void DriverNameSwitched();
+    void Connected();
+    void Disconnected();
 
 protected:
     // Connection events.

@@ -332,9 +332,10 @@ TEST_F(SettingsFrame, destruction_stores_and_saves_what_was_typed_unless_the_app
         m_frame.reset();
         Application::SetTerminating(false);
 
-        EXPECT_EQ(m_module->AfterConnectHook, nullptr);
-        EXPECT_EQ(m_module->AfterDisconnectHook, nullptr);
-        EXPECT_EQ(m_module->DriverNameChangeHook, nullptr);
+        // The frame no longer follows the module: its signals reach nobody.
+        Q_EMIT m_module->Connected();
+        Q_EMIT m_module->Disconnected();
+        Q_EMIT m_module->DriverNameSwitched();
         EXPECT_EQ(FDConnectionSettings()->Server, terminating ? "" : "typed server");
         EXPECT_EQ(store->GetString("DataSource", "Server"), terminating ? server : "typed server");
         EXPECT_EQ(store->GetInteger("DataSource", "PingInterval"), terminating ? ping : 120000);

@@ -251,7 +251,7 @@ TEST_F(DatabaseModuleOnPostgres, a_stopped_server_brings_the_recovery_question_n
     // commands off and the cursor back.
     // Shared: the module outlives this body and runs the hook again when it closes.
     const auto afterDisconnectSteps = std::make_shared<int>(0);
-    m_module->AfterDisconnectHook = [afterDisconnectSteps] { ++*afterDisconnectSteps; };
+    QObject::connect(m_module.get(), &TDMDatabase::Disconnected, [afterDisconnectSteps] { ++*afterDisconnectSteps; });
     const QCursor *cursorBefore = QGuiApplication::overrideCursor();
     ExecuteSql(m_module->FDConnection1, QStringLiteral("CREATE TEMPORARY TABLE t (n integer)"));
     ASSERT_TRUE(m_module->FDConnection1.inTransaction());

@@ -49,7 +49,7 @@ TEST_F(DatabaseModule, connects_to_sqlite_and_sets_commands_formats_and_folders)
     EXPECT_TRUE(m_module->ActionDatabaseConnect->isEnabled());
     EXPECT_FALSE(m_module->ActionDatabaseDisconnect->isEnabled());
     bool hooked = false;
-    m_module->AfterConnectHook = [&hooked] { hooked = true; };
+    QObject::connect(m_module.get(), &TDMDatabase::Connected, [&hooked] { hooked = true; });
     m_module->ActionDatabaseConnectExecute();
 
     ASSERT_TRUE(m_module->IsConnected());
@@ -179,7 +179,7 @@ TEST_F(DatabaseModule, the_driver_chooser_switches_the_recent_files_of_the_drive
     file.close();
     FDConnectionSettings()->DriverID = "ASA";
     int hooked = 0;
-    m_module->DriverNameChangeHook = [&hooked] { ++hooked; };
+    QObject::connect(m_module.get(), &TDMDatabase::DriverNameSwitched, [&hooked] { ++hooked; });
     m_module->DriverNameChanged("SQLite");
     EXPECT_EQ(FDConnectionSettings()->DriverID, "SQLite");
     EXPECT_EQ(hooked, 1);
