@@ -48,11 +48,6 @@ private:
     qsizetype m_row = 0;
 };
 
-bool IsNumeric(FieldType type)
-{
-    return type == FieldType::Integer || type == FieldType::Real || type == FieldType::Decimal;
-}
-
 } // namespace
 
 GridExportStream::GridExportStream(DataGridView &grid)
@@ -74,7 +69,7 @@ GridExportStream::GridExportStream(DataGridView &grid)
         column.caption = shown.caption.isEmpty() ? shown.fieldName : shown.caption;
         if (field >= 0)
             column.type = rows->fields().at(field).type;
-        column.alignment = IsNumeric(column.type) ? Qt::AlignRight : Qt::AlignLeft;
+        column.alignment = IsNumberType(column.type) ? Qt::AlignRight : Qt::AlignLeft;
         // The text a cell shows leaves room for the cell's padding.
         column.width = std::max(1, (std::max(shown.width, shown.minWidth) - 8) / charWidth);
         m_columns << column;

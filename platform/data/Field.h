@@ -15,6 +15,18 @@ enum class FieldType {
     DateTime, // ISO text "YYYY-MM-DD HH:MM:SS[.fff]" in storage
 };
 
+// Numbers: shown right-aligned, summed, sorted by value.
+[[nodiscard]] constexpr bool IsNumberType(FieldType type)
+{
+    return type == FieldType::Integer || type == FieldType::Real || type == FieldType::Decimal;
+}
+
+// Dates and times: ISO text in storage, shown in the display formats.
+[[nodiscard]] constexpr bool IsDateOrTimeType(FieldType type)
+{
+    return type == FieldType::Date || type == FieldType::Time || type == FieldType::DateTime;
+}
+
 // A result column: its name in the result, the label to show, whether it is shown, its type and
 // the size the data source declared (0 when unknown).
 struct Field

@@ -22,8 +22,7 @@ int CompareTexts(QStringView a, QStringView b)
 bool IsNumericField(const ResultSet &rows, int field)
 {
     const FieldType type = rows.fields().at(field).type;
-    return type == FieldType::Integer || type == FieldType::Real || type == FieldType::Decimal ||
-           type == FieldType::Boolean;
+    return IsNumberType(type) || type == FieldType::Boolean;
 }
 
 int CompareCells(const ResultSet &rows, int field, qsizetype a, qsizetype b)

@@ -489,7 +489,7 @@ QString DataGridModel::wholeText(qsizetype row, int column) const
     if (!m_rows || field < 0 || m_rows->isNull(row, field))
         return {};
     const FieldType type = m_rows->fields().at(field).type;
-    if (type == FieldType::Date || type == FieldType::Time || type == FieldType::DateTime)
+    if (IsDateOrTimeType(type))
         return m_rows->text(row, field);
     return displayText(row, field);
 }
@@ -497,7 +497,7 @@ QString DataGridModel::wholeText(qsizetype row, int column) const
 QString DataGridModel::displayText(qsizetype row, int field) const
 {
     const FieldType type = m_rows->fields().at(field).type;
-    if (type != FieldType::Date && type != FieldType::Time && type != FieldType::DateTime)
+    if (!IsDateOrTimeType(type))
         return m_rows->text(row, field);
     QStringView stored = m_rows->textView(row, field);
     QString copy;

@@ -75,7 +75,7 @@ QVariant ResultSetTableModel::data(const QModelIndex &index, int role) const
         return m_rows->value(index.row(), field);
     case Qt::TextAlignmentRole: {
         const FieldType type = m_rows->fields()[field].type;
-        if (type == FieldType::Integer || type == FieldType::Real || type == FieldType::Decimal)
+        if (IsNumberType(type))
             return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
         return {};
     }
