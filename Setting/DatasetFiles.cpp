@@ -1,7 +1,7 @@
 #include "Setting/DatasetFiles.h"
 
 #include "Setting/FDConnectionSettings.h"
-#include "database/DatabaseKind.h"
+#include "platform/data/DatabaseKind.h"
 #include "platform/Exception.h"
 #include "platform/data/Connection.h"
 #include "platform/data/Query.h"

@@ -8,16 +8,14 @@
 #include "platform/ProcessSingleton.h"
 #include "platform/data/OdbcDataSources.h"
 #include "platform/log/Logger.h"
-#include "platform/widgets/DialogParent.h"
+#include "platform/Exception.h"
 #include "system/DMSystem.h"
 #include "system/InstallationData.h"
 #include "system/VersionInfo.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 
 namespace {
 
@@ -64,21 +62,7 @@ TVlFDConnectionSettings::TVlFDConnectionSettings()
         return;
     }
     // A store kept in memory has lost what the file held: this is not a first use.
-    if (!store->Damage().isEmpty())
-        return;
-
-    // First use on this machine: offer the older product's data source, if there is one.
-    const QString driver = OdbcDataSources::dataSourceDriver(kTrevanta1);
-    if (driver.isEmpty())
-        return;
-    const auto answer =
-        QMessageBox::question(DialogParent(), QApplication::applicationDisplayName(),
-                              QStringLiteral("Would you like to use your existing Trevanta 1.5 Data Source?"),
-                              QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes)
-        CopyTrevanta1ODBCDataSource();
-    else
-        DatabaseFile = DatabaseFileFolder() + QLatin1Char('/') + DatabaseFile;
+    m_firstUse = store->Damage().isEmpty();
 }
 
 TVlFDConnectionSettings::~TVlFDConnectionSettings()
@@ -93,11 +77,27 @@ QString TVlFDConnectionSettings::DatabaseFileFolder() const
     return PrivateFiles::makePath(folder) ? folder : documents;
 }
 
-void TVlFDConnectionSettings::CopyTrevanta1ODBCDataSource()
+QString TVlFDConnectionSettings::Trevanta1ODBCDriver()
+{
+    try {
+        return OdbcDataSources::dataSourceDriver(kTrevanta1);
+    } catch (const Exception &e) {
+        Log().exception(e);
+        return {};
+    }
+}
+
+void TVlFDConnectionSettings::PlaceDatabaseFileInDriverFolder()
+{
+    DatabaseFile = DatabaseFileFolder() + QLatin1Char('/') + DatabaseFile;
+}
+
+QString TVlFDConnectionSettings::CopyTrevanta1ODBCDataSource()
 {
     MethodLog log(QStringLiteral("CopyTrevanta1ODBCDataSource()"));
+    QString source;
     try {
-        const QString source = OdbcDataSources::value(kTrevanta1, QStringLiteral("DatabaseFile"));
+        source = OdbcDataSources::value(kTrevanta1, QStringLiteral("DatabaseFile"));
         const QString password = OdbcDataSources::value(kTrevanta1, QStringLiteral("PWD"));
         const QString user = OdbcDataSources::value(kTrevanta1, QStringLiteral("UID"));
 
@@ -105,28 +105,20 @@ void TVlFDConnectionSettings::CopyTrevanta1ODBCDataSource()
         ODBCDriver = QStringLiteral("Adaptive Server Anywhere 8.0");
         Password = password;
         User_Name = user;
-        if (source.isEmpty() || !QFileInfo::exists(source))
-            return;
-
-        DatabaseFile = DatabaseFileFolder() + QLatin1Char('/') + QFileInfo(source).fileName();
-        QFile file(source);
-        if (QFileInfo::exists(DatabaseFile) || !file.copy(DatabaseFile)) {
-            const QString reason = QFileInfo::exists(DatabaseFile)
-                                       ? QStringLiteral("Cannot copy %1 to %2: the file already exists.")
-                                             .arg(source, DatabaseFile)
-                                       : QStringLiteral("Cannot copy %1 to %2: %3")
-                                             .arg(source, DatabaseFile, file.errorString());
-            Log().exception(Exception(reason));
-            QMessageBox::critical(DialogParent(), QApplication::applicationDisplayName(), reason,
-                                  QMessageBox::Close);
-            return;
-        }
-        QMessageBox::information(DialogParent(), QApplication::applicationDisplayName(),
-                                 QStringLiteral("The original file has been copied to:\n\n") + DatabaseFile,
-                                 QMessageBox::Ok);
     } catch (const Exception &e) {
         Log().exception(e);
+        return {};
     }
+    if (source.isEmpty() || !QFileInfo::exists(source))
+        return {};
+
+    DatabaseFile = DatabaseFileFolder() + QLatin1Char('/') + QFileInfo(source).fileName();
+    if (QFileInfo::exists(DatabaseFile))
+        throw Exception(QStringLiteral("Cannot copy %1 to %2: the file already exists.").arg(source, DatabaseFile));
+    QFile file(source);
+    if (!file.copy(DatabaseFile))
+        throw Exception(QStringLiteral("Cannot copy %1 to %2: %3").arg(source, DatabaseFile, file.errorString()));
+    return DatabaseFile;
 }
 
 bool TVlFDConnectionSettings::SecretUnreadable() const

@@ -7,10 +7,10 @@
 class SecretCodec;
 
 // How to reach the one data source: driver, database, server, user and connection options.
-// Loaded from the settings store (group "DataSource") on first use; on the very first use on a
-// machine it offers to take over the older "Trevanta1" ODBC data source instead. Members reach
-// the store only with Save(); the password, and ODBCAdvanced while it holds a password pair, are
-// stored protected.
+// Loaded from the settings store (group "DataSource") on first use. On the very first use on a
+// machine (FirstUse()) the start-up may take over the older "Trevanta1" ODBC data source instead.
+// Members reach the store only with Save(); the password, and ODBCAdvanced while it holds a
+// password pair, are stored protected. The record never asks anything itself.
 class TVlFDConnectionSettings
 {
 public:
@@ -24,9 +24,19 @@ public:
     void Load() noexcept;
     void Save() noexcept;
 
+    // Whether the store held no connection settings when the record was made, and was not a
+    // store kept in memory because its file could not be used (that one has lost them).
+    [[nodiscard]] bool FirstUse() const { return m_firstUse; }
+    // The driver of the older product's "Trevanta1" ODBC data source; "" when there is none (a
+    // failure to read the ODBC configuration is logged and reads as none).
+    [[nodiscard]] static QString Trevanta1ODBCDriver();
     // Takes the data source's user, password and database file, copying the file into the
-    // system's data folder without overwriting a copy that is already there.
-    void CopyTrevanta1ODBCDataSource();
+    // system's data folder without overwriting a copy that is already there. Returns the copy;
+    // "" when the data source names no file that exists (or cannot be read: logged). Throws when
+    // the copy fails or a copy is already there; DatabaseFile then names where it would go.
+    QString CopyTrevanta1ODBCDataSource();
+    // The default database file, in the driver's folder of the documents data folder.
+    void PlaceDatabaseFileInDriverFolder();
 
     // Whether a stored secret (the password, or an ODBC Advanced text that holds one) could not be
     // read at the last Load(): the key is out of reach for now, and the secret reads as empty.
@@ -60,6 +70,7 @@ private:
     void SetFolderSetting(const QString &key, const QString &folder) noexcept;
 
     std::unique_ptr<SecretCodec> m_secrets;
+    bool m_firstUse = false;
 };
 
 // The one record, created on first use; construction failures propagate and the next call

@@ -1,6 +1,6 @@
 #include "app/VlDBConnectDialog.h"
 
-#include "Setting/FrameSettingsDataSource.h"
+#include "Setting/frames/FrameSettingsDataSource.h"
 
 #include <QAction>
 #include <QGroupBox>

@@ -1,6 +1,7 @@
 #include "Setting/DMAppSettings.h"
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/VlDBSettings.h"
+#include "app/FirstUseDataSource.h"
 #include "app/ISql.h"
 #include "app/MenuImages.h"
 #include "platform/KnownFolders.h"
@@ -36,6 +37,7 @@ int main(int argc, char **argv)
 
         Log().open(KnownFolders::userState() + QStringLiteral("/Veltrano/") + GetProductTitle() +
                    QStringLiteral("/quillon.log"));
+        OfferFormerDataSource(nullptr);
         menuImages = std::make_unique<TMenuImages>();
         window = std::make_unique<TISql>();
         QObject::connect(instance, &SingleInstanceGuard::activationRequested, window.get(),

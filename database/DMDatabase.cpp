@@ -1,6 +1,6 @@
 #include "database/DMDatabase.h"
 
-#include "Setting/DMUser.h"
+#include "database/DMUser.h"
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/VlDBSettings.h"
 #include "database/ConnectionParameterLists.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/DatabaseKind.h"
+#include "platform/data/DatabaseKind.h"
 #include "platform/data/Query.h"
 
 #include <QObject>

@@ -1,5 +1,5 @@
 #include "Setting/FDConnectionSettings.h"
-#include "Setting/FrameSettingsDataSource.h"
+#include "Setting/frames/FrameSettingsDataSource.h"
 #include "Setting/VlDBSettings.h"
 #include "app/ISql.h"
 #include "app/MenuImages.h"

@@ -1,6 +1,6 @@
 #include "Setting/FDConnectionSettings.h"
 #include "database/ConnectionParameterLists.h"
-#include "database/DatabaseKind.h"
+#include "platform/data/DatabaseKind.h"
 #include "platform/Exception.h"
 #include "tests/support/TestEnvironment.h"
 

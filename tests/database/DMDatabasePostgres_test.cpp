@@ -1,5 +1,5 @@
 #include "Setting/FDConnectionSettings.h"
-#include "Setting/FrameSettingsDataSource.h"
+#include "Setting/frames/FrameSettingsDataSource.h"
 #include "Setting/ProtectedPassword.h"
 #include "database/DMDatabase.h"
 #include "platform/data/CommandExecutor.h"

@@ -1,4 +1,4 @@
-#include "Setting/ActiveConnectionsQuery.h"
+#include "Setting/frames/ActiveConnectionsQuery.h"
 #include "tests/database/StandinFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "database/DatabaseKind.h"
+#include "platform/data/DatabaseKind.h"
 
 DatabaseKind DatabaseKindOf(const QString &driverId)
 {

@@ -1,4 +1,4 @@
-#include "Setting/DMUser.h"
+#include "database/DMUser.h"
 #include "Setting/FDConnectionSettings.h"
 #include "database/DMDatabase.h"
 #include "platform/data/DataError.h"

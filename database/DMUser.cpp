@@ -1,4 +1,4 @@
-#include "Setting/DMUser.h"
+#include "database/DMUser.h"
 
 #include "Setting/DatasetFiles.h"
 #include "database/DMDatabase.h"

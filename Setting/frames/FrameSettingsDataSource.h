@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Setting/ActiveConnectionsQuery.h"
-#include "Setting/AutomaticBackupGroup.h"
-#include "Setting/ManualBackupGroup.h"
-#include "Setting/SysTabGroup.h"
+#include "Setting/frames/ActiveConnectionsQuery.h"
+#include "Setting/frames/AutomaticBackupGroup.h"
+#include "Setting/frames/ManualBackupGroup.h"
+#include "Setting/frames/SysTabGroup.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "Setting/ActiveConnectionsQuery.h"
+#include "Setting/frames/ActiveConnectionsQuery.h"
 
 #include "platform/Exception.h"
 #include "platform/data/Connection.h"

@@ -1,4 +1,4 @@
-#include "Setting/AutomaticBackupGroup.h"
+#include "Setting/frames/AutomaticBackupGroup.h"
 
 #include "Setting/VlDBSettings.h"
 #include "database/DMDatabase.h"

@@ -1,4 +1,4 @@
-#include "Setting/SysTabGroup.h"
+#include "Setting/frames/SysTabGroup.h"
 
 #include "database/DMDatabase.h"
 #include "database/maintenance/SysTabRegistry.h"

@@ -1,4 +1,4 @@
-#include "Setting/ManualBackupGroup.h"
+#include "Setting/frames/ManualBackupGroup.h"
 
 #include "Setting/VlDBSettings.h"
 #include "database/DMDatabase.h"
