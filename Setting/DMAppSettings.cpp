@@ -7,7 +7,7 @@
 #include "platform/data/SqliteDatabase.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/log/Logger.h"
-#include "system/DMSystem.h"
+#include "system/Folders.h"
 
 #include <sqlite3.h>
 
@@ -102,7 +102,7 @@ void FreeAppSettings()
 }
 
 TDMAppSettings::TDMAppSettings()
-    : m_fileName(SystemModule()->GetAppDocumentsFolder() + QStringLiteral("/app-settings.sqlite"))
+    : m_fileName(Folders::AppDocuments() + QStringLiteral("/app-settings.sqlite"))
 {
     try {
         FDConnectionAppSettings = std::make_unique<SqliteDatabase>(m_fileName);

@@ -9,9 +9,9 @@
 #include "platform/data/OdbcDataSources.h"
 #include "platform/log/Logger.h"
 #include "platform/Exception.h"
-#include "system/DMSystem.h"
 #include "system/InstallationData.h"
 #include "system/VersionInfo.h"
+#include "system/Folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,7 +72,7 @@ TVlFDConnectionSettings::~TVlFDConnectionSettings()
 
 QString TVlFDConnectionSettings::DatabaseFileFolder() const
 {
-    const QString documents = SystemModule()->GetAppDocumentsFolder();
+    const QString documents = Folders::AppDocuments();
     const QString folder = documents + QLatin1Char('/') + ODBCDriver;
     return PrivateFiles::makePath(folder) ? folder : documents;
 }

@@ -3,7 +3,7 @@
 #include "platform/data/SqliteDatabase.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/log/Logger.h"
-#include "system/DMSystem.h"
+#include "system/Folders.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,7 +43,7 @@ void EnsureTable(SqliteDatabase &connection, const QString &driverName, const QS
 {
     if (SchemaTableExists(connection, driverName, table))
         return;
-    const QString script = SystemModule()->GetAppDataFolder() + QLatin1Char('/') + driverName + QLatin1Char('/')
+    const QString script = Folders::AppData() + QLatin1Char('/') + driverName + QLatin1Char('/')
                            + QFileInfo(connection.fileName()).fileName() + QStringLiteral("/Schema/") + table
                            + QStringLiteral("_Create.sql");
     QFile file(script);

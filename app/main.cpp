@@ -10,6 +10,7 @@
 #include "platform/log/Logger.h"
 #include "platform/widgets/Application.h"
 #include "system/DMSystem.h"
+#include "system/InstallationData.h"
 #include "system/VersionInfo.h"
 
 #include <memory>
@@ -37,6 +38,7 @@ int main(int argc, char **argv)
 
         Log().open(KnownFolders::userState() + QStringLiteral("/Veltrano/") + GetProductTitle() +
                    QStringLiteral("/quillon.log"));
+        InstallationData::copyToUserFolders();
         OfferFormerDataSource(nullptr);
         menuImages = std::make_unique<TMenuImages>();
         window = std::make_unique<TISql>();

@@ -21,6 +21,7 @@
 #include "platform/widgets/Application.h"
 #include "platform/widgets/DialogParent.h"
 #include "system/DMSystem.h"
+#include "system/Folders.h"
 
 #include <QAction>
 #include <QApplication>
@@ -331,7 +332,7 @@ void TDMDatabase::afterConnect()
     // Before the driver's step: the authority check reads its statements from the SQL folder, so a
     // fresh installation's first connect needs the folder already.
     if (GetSQLFolderName().isEmpty())
-        SetSQLFolderName(SystemModule()->GetAppDataFolder() + QLatin1Char('/') + FDConnection1.driverId());
+        SetSQLFolderName(Folders::AppData() + QLatin1Char('/') + FDConnection1.driverId());
 
     switch (Kind()) {
     case DatabaseKind::SQLAnywhere: {
@@ -367,7 +368,7 @@ void TDMDatabase::afterConnect()
                                   QMessageBox::Ok);
         }
         query.close();
-        const QString documents = SystemModule()->GetAppDocumentsFolder();
+        const QString documents = Folders::AppDocuments();
         DataSourceFolder =
             documents + QLatin1Char('/') + DriverManager::instance().odbcDriverName(QStringLiteral("ASA"));
         if (!PrivateFiles::makePath(DataSourceFolder))
@@ -401,7 +402,7 @@ void TDMDatabase::afterConnect()
 
     LoadRecentFiles(RecentFilesFileName());
     if (GetReportsFolderName().isEmpty())
-        SetReportsFolderName(SystemModule()->GetAppDocumentsFolder() + QLatin1Char('/') +
+        SetReportsFolderName(Folders::AppDocuments() + QLatin1Char('/') +
                              FDConnection1.driverId() + QStringLiteral("/Reports"));
     TimerConnectionPing->setInterval(FDConnectionSettings()->PingInterval);
     ArmPingIfWanted();
@@ -561,7 +562,7 @@ QString TDMDatabase::RecentFilesFileName() const
     const QString folder =
         !DataSourceFolder.isEmpty()
             ? DataSourceFolder
-            : SystemModule()->GetAppDocumentsFolder() + QLatin1Char('/') + FDConnectionSettings()->DriverID;
+            : Folders::AppDocuments() + QLatin1Char('/') + FDConnectionSettings()->DriverID;
     return folder + QLatin1Char('/') + kRecentFilesName;
 }
 
@@ -593,7 +594,7 @@ void TDMDatabase::DriverNameChanged(const QString &driverId)
     FDConnectionSettings()->DriverID = driverId;
     Q_EMIT DriverNameSwitched();
     m_recentFiles.clear();
-    LoadRecentFiles(SystemModule()->GetAppDocumentsFolder() + QLatin1Char('/') + driverId + QLatin1Char('/') +
+    LoadRecentFiles(Folders::AppDocuments() + QLatin1Char('/') + driverId + QLatin1Char('/') +
                     kRecentFilesName);
 }
 

@@ -9,7 +9,6 @@
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/LookAndFeelController.h"
 #include "system/Folders.h"
-#include "system/InstallationData.h"
 #include "system/ToolLaunchers.h"
 #include "system/UsageAnalytics.h"
 #include "system/VersionInfo.h"
@@ -108,10 +107,6 @@ TDMSystem::TDMSystem()
     CreateAppearanceComponents();
     ToolLaunchers1 = new ToolLaunchers(this, this);
     WindowViewCommands1 = new WindowViewCommands(nullptr, this);
-
-    // Installation data the user's folders need before anything reads them; never overwrites.
-    InstallationData::copyMissing(QStringLiteral("appdata"), GetAppDataFolder());
-    InstallationData::copyMissing(QStringLiteral("documents"), GetAppDocumentsFolder());
 
     RestoreAppearance();
     PrintEngineLook::instance().setDialogsLookAndFeel(dxPSEngineController1.dialogsLookAndFeel);

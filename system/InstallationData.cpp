@@ -2,6 +2,7 @@
 
 #include "platform/PrivateFiles.h"
 #include "platform/log/Logger.h"
+#include "system/Folders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,6 +41,12 @@ int copyMissing(const QString &shareSubFolder, const QString &targetFolder)
         }
     }
     return copied;
+}
+
+int copyToUserFolders()
+{
+    return copyMissing(QStringLiteral("appdata"), Folders::AppData()) +
+           copyMissing(QStringLiteral("documents"), Folders::AppDocuments());
 }
 
 QString defaultValue(const QString &group, const QString &key, const QString &fallback)

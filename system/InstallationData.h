@@ -15,6 +15,12 @@ namespace InstallationData {
 // Files that cannot be copied are logged and skipped; returns the number of files copied.
 int copyMissing(const QString &shareSubFolder, const QString &targetFolder);
 
+// The program's first start-up step, before anything reads the user's folders: copies what is
+// missing of the installation's "appdata" into Folders::AppData() and of its "documents" into
+// Folders::AppDocuments() (maintenance scripts, the settings schema, dataset files). Returns the
+// number of files copied.
+int copyToUserFolders();
+
 // A value of the defaults file shareFolder()/"defaults.ini" ([group] key=value), or fallback when
 // the file or the key is missing.
 [[nodiscard]] QString defaultValue(const QString &group, const QString &key, const QString &fallback = {});

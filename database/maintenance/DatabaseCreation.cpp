@@ -11,9 +11,9 @@
 #include "platform/log/Logger.h"
 #include "platform/widgets/DialogParent.h"
 #include "platform/widgets/OverrideCursor.h"
-#include "system/DMSystem.h"
 #include "system/InstallationData.h"
 #include "system/SystemError.h"
+#include "system/Folders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,7 +45,7 @@ const EngineVersion kEngines[] = {
 // <documents data folder>/<ODBC driver name>, or the documents data folder when that cannot be made.
 QString DatabaseFolder(const QString &odbcDriverName)
 {
-    const QString documents = SystemModule()->GetAppDocumentsFolder();
+    const QString documents = Folders::AppDocuments();
     const QString folder = documents + QLatin1Char('/') + odbcDriverName;
     return PrivateFiles::makePath(folder) ? folder : documents;
 }

@@ -1,7 +1,7 @@
 #include "database/maintenance/ScriptFolders.h"
 
 #include "database/DMDatabase.h"
-#include "system/DMSystem.h"
+#include "system/Folders.h"
 
 namespace {
 const QString kSystemFolder = QStringLiteral("/System/");
@@ -9,13 +9,13 @@ const QString kSystemFolder = QStringLiteral("/System/");
 
 QString DocumentsScriptFolder(const TDMDatabase &module)
 {
-    return SystemModule()->GetAppDocumentsFolder() + QLatin1Char('/') + module.GetDriverName() +
+    return Folders::AppDocuments() + QLatin1Char('/') + module.GetDriverName() +
            kSystemFolder;
 }
 
 QString AppDataScriptFolder(const TDMDatabase &module)
 {
-    return SystemModule()->GetAppDataFolder() + QLatin1Char('/') + module.GetDriverName() + kSystemFolder;
+    return Folders::AppData() + QLatin1Char('/') + module.GetDriverName() + kSystemFolder;
 }
 
 QString SQLFolderScriptFolder(const TDMDatabase &module)

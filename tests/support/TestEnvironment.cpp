@@ -108,11 +108,29 @@ QString TestEnvironment::fixturesFolder()
     return qEnvironmentVariable("QUILLON_TEST_FIXTURES");
 }
 
+namespace {
+
+std::vector<std::function<void()>> &SetUps()
+{
+    static std::vector<std::function<void()>> setUps;
+    return setUps;
+}
+
+std::vector<std::function<void()>> &Releases()
+{
+    static std::vector<std::function<void()>> releases;
+    return releases;
+}
+
+} // namespace
+
 void IsolatedTest::SetUp()
 {
     m_home = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(m_home->isValid());
     setHome(m_home->path());
+    for (const std::function<void()> &setUp : SetUps())
+        setUp();
 }
 
 void IsolatedTest::TearDown()
@@ -122,15 +140,11 @@ void IsolatedTest::TearDown()
     m_home.reset();
 }
 
-namespace {
 
-std::vector<std::function<void()>> &Releases()
+void TestEnvironment::addSetUp(std::function<void()> setUp)
 {
-    static std::vector<std::function<void()>> releases;
-    return releases;
+    SetUps().push_back(std::move(setUp));
 }
-
-} // namespace
 
 void TestEnvironment::addRelease(std::function<void()> release)
 {

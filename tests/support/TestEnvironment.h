@@ -29,6 +29,9 @@ public:
     // What IsolatedTest::releaseSingletons() calls, in the order added: the product's tests add
     // the release of its process-wide modules and records (tests/support/ProductSingletons.cpp).
     static void addRelease(std::function<void()> release);
+    // What IsolatedTest::SetUp() calls once the test has its own folders, in the order added: the
+    // product's tests add its start-up steps that prepare those folders.
+    static void addSetUp(std::function<void()> setUp);
 };
 
 // Every test of this fixture runs with its own HOME, XDG folders and ODBC configuration, and

@@ -52,7 +52,9 @@ TEST_F(SystemFolders, are_the_known_folders_plus_maker_and_title_created_on_dema
 
 TEST_F(SystemFolders, fall_back_level_by_level_when_a_level_cannot_be_created)
 {
-    // A plain file where a folder should be makes the creation fail, even for root.
+    // A plain file where a folder should be makes the creation fail, even for root. (The start-up
+    // step of every test has made the folders: they go first.)
+    ASSERT_TRUE(QDir(configHome() + "/Veltrano").removeRecursively());
     makeFile(configHome() + "/Veltrano");
     EXPECT_EQ(SystemModule()->GetAppDataFolder(), configHome() + "/Quillon 1.0");
 
@@ -83,12 +85,11 @@ TEST_F(SystemFolders, installation_data_is_copied_where_missing_and_never_over_a
 {
     const QString script = configHome() + "/Veltrano/Quillon 1.0/SQLite/app-settings.sqlite/Schema/app_settings_Create.sql";
     makeFile(script, "-- the user's own version\n");
-    SystemModule();
+    InstallationData::copyToUserFolders();
     EXPECT_EQ(readFile(script), "-- the user's own version\n");
 
-    FreeSystemModule();
     QFile::remove(script);
-    SystemModule();
+    EXPECT_EQ(InstallationData::copyToUserFolders(), 1);
     EXPECT_TRUE(readFile(script).contains("CREATE TABLE"));
 }
 
