@@ -1,6 +1,7 @@
 #include "app/ISql.h"
 
 #include "app/ActivePanelTracker.h"
+#include "app/DatabasePromptBoxes.h"
 #include "app/FontChoosers.h"
 #include "app/HelpCommands.h"
 #include "app/PanelCommands.h"
@@ -103,7 +104,7 @@ TISql::TISql(QWidget *parent)
     CreatePanels();
     TDMSystem *system = SystemModule();
     setWindowTitle(GetProductTitle());
-    m_database = std::make_unique<TDMDatabase>();
+    m_database = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
     DMDatabase = m_database.get();
     CreateDBConfirm(this);
     Connection::setLoginHandler(&LoginDialog::Ask);

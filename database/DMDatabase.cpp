@@ -19,21 +19,17 @@
 #include "platform/data/ResultSet.h"
 #include "platform/log/Logger.h"
 #include "platform/widgets/Application.h"
-#include "platform/widgets/DialogParent.h"
 #include "system/DMSystem.h"
 #include "system/Folders.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QMessageBox>
 #include <QSaveFile>
 #include <QTimer>
-#include <QWidget>
 
 TDMDatabase *DMDatabase = nullptr;
 
@@ -61,27 +57,6 @@ void Alert(const QString &text)
     SystemModule()->ShowAlert(QString(), text, kAlertImage);
 }
 
-bool AskWithMessageBox(const QString &question)
-{
-    return QMessageBox::question(DialogParent(), QApplication::applicationDisplayName(), question,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-}
-
-TDMDatabase::PendingChanges AskPendingChangesWithMessageBox(const QString &question, bool canKeepOpen)
-{
-    const auto buttons = canKeepOpen ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-                                     : QMessageBox::Yes | QMessageBox::No;
-    switch (QMessageBox::question(DialogParent(), QApplication::applicationDisplayName(), question, buttons,
-                                  QMessageBox::Yes)) {
-    case QMessageBox::Yes:
-        return TDMDatabase::PendingChanges::Commit;
-    case QMessageBox::No:
-        return TDMDatabase::PendingChanges::RollBack;
-    default:
-        return canKeepOpen ? TDMDatabase::PendingChanges::KeepOpen : TDMDatabase::PendingChanges::RollBack;
-    }
-}
-
 // Switches the ODBC driver a driver uses, deactivating the manager so the next open takes it.
 void UseOdbcDriver(const QString &driverId, const QString &odbcDriver)
 {
@@ -94,10 +69,9 @@ void UseOdbcDriver(const QString &driverId, const QString &odbcDriver)
 
 } // namespace
 
-TDMDatabase::TDMDatabase(QObject *parent)
+TDMDatabase::TDMDatabase(DatabasePrompt prompt, QObject *parent)
     : QObject(parent)
-    , AskYesNo(&AskWithMessageBox)
-    , AskPendingChanges(&AskPendingChangesWithMessageBox)
+    , Prompt(std::move(prompt))
 {
     setObjectName(QStringLiteral("DMDatabase"));
     TimerConnectionPing = new QTimer(this);
@@ -223,7 +197,7 @@ void TDMDatabase::ActionDatabaseDisconnectExecute()
     TimerConnectionPing->stop();
     bool yes = true;
     if (IsConnected() && PromptOnDisconnect && !Application::IsTerminating())
-        yes = AskYesNo(QStringLiteral("Do you want to disconnect from the active Data Source?\n\n") +
+        yes = Prompt.AskYesNo(QStringLiteral("Do you want to disconnect from the active Data Source?\n\n") +
                        DateTimeText(QDateTime::currentDateTime()) + QStringLiteral("\n\nStarted: ") +
                        DateTimeText(ConnectedAt));
     // The user's uncommitted changes are settled first: the backup runs statements of its own on
@@ -232,10 +206,7 @@ void TDMDatabase::ActionDatabaseDisconnectExecute()
         yes = false;
     if (yes) {
         if (ActionDatabaseBackup->isEnabled() && PromptForBackupOnDisconnect &&
-            AskYesNo(QStringLiteral("Would you like to back up your Data Source before disconnecting?"))) {
-            // The question box has gone from the screen before the backup holds the window.
-            if (QWidget *window = DialogParent())
-                window->repaint();
+            Prompt.AskYesNo(QStringLiteral("Would you like to back up your Data Source before disconnecting?"))) {
             BackupDatabase();
         }
         if (IsConnected()) {
@@ -254,7 +225,7 @@ bool TDMDatabase::ResolvePendingChanges(bool canKeepOpen)
 {
     if (!FDConnection1.inTransaction())
         return true;
-    const PendingChanges answer = AskPendingChanges(
+    const PendingChanges answer = Prompt.AskPendingChanges(
         QStringLiteral("The active Data Source has changes that are not committed.\n\n"
                        "Yes commits them, No rolls them back%1.")
             .arg(canKeepOpen ? QStringLiteral(", Cancel keeps the connection open") : QString()),
@@ -268,7 +239,7 @@ bool TDMDatabase::ResolvePendingChanges(bool canKeepOpen)
             return false;
     } catch (const Exception &e) {
         Log().exception(e);
-        QMessageBox::critical(DialogParent(), QApplication::applicationDisplayName(), e.message());
+        Prompt.ShowError(e.message());
         return !canKeepOpen;
     }
     return true;
@@ -349,8 +320,7 @@ void TDMDatabase::afterConnect()
             work.commit();
         } catch (const DataError &e) {
             Log().exception(e);
-            QMessageBox::critical(DialogParent(), QApplication::applicationDisplayName(), e.message(),
-                                  QMessageBox::Ok);
+            Prompt.ShowError(e.message());
         }
         try {
             query.setSql(QStringLiteral(
@@ -364,8 +334,7 @@ void TDMDatabase::afterConnect()
             }
         } catch (const DataError &e) {
             Log().exception(e);
-            QMessageBox::critical(DialogParent(), QApplication::applicationDisplayName(), e.message(),
-                                  QMessageBox::Ok);
+            Prompt.ShowError(e.message());
         }
         query.close();
         const QString documents = Folders::AppDocuments();
@@ -468,7 +437,7 @@ bool TDMDatabase::recover(const DataError &e)
     MethodLog log(LogName("FDConnection1Recover"));
     Log().message(QStringLiteral("Initiator: Connection"));
     Log().exception(e);
-    return AskYesNo(
+    return Prompt.AskYesNo(
         QStringLiteral("The active Data Source connection has been lost. Would you like to recover the "
                        "connection?\n\n") +
         DateTimeText(QDateTime::currentDateTime()) + QStringLiteral("\n\nStarted: ") +

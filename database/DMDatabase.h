@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/data/DatabaseKind.h"
+#include "database/DatabasePrompt.h"
 #include "platform/data/Connection.h"
 #include "platform/data/ConnectionEvents.h"
+#include "platform/data/DatabaseKind.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 class DatabaseBackup;
@@ -24,7 +24,8 @@ class TDMDatabase : public QObject, public ConnectionEvents
 {
     Q_OBJECT
 public:
-    explicit TDMDatabase(QObject *parent = nullptr);
+    // Every question and message of the module goes to the prompt.
+    explicit TDMDatabase(DatabasePrompt prompt, QObject *parent = nullptr);
     ~TDMDatabase() override;
 
     // Commands.
@@ -101,12 +102,10 @@ public:
     QString TimeFormat;
     QString TimestampFormat;
 
-    // Where questions go; replaceable so that a caller without a window can answer them.
-    std::function<bool(const QString &question)> AskYesNo;
-    // The answers to the question about uncommitted changes: Yes, No and (when offered) Cancel.
-    enum class PendingChanges { Commit, RollBack, KeepOpen };
-    // Where that question goes (a message box unless replaced); KeepOpen only when canKeepOpen.
-    std::function<PendingChanges(const QString &question, bool canKeepOpen)> AskPendingChanges;
+    // Where the module's questions and messages go; a member may be replaced while the module
+    // lives (a caller without a window answers them itself).
+    DatabasePrompt Prompt;
+    using PendingChanges = DatabasePrompt::PendingChanges;
 
 Q_SIGNALS:
     // The enabled state of a command changed (for buttons mirroring them).

@@ -1,31 +1,19 @@
 #include "database/maintenance/DatabaseBackup.h"
 
 #include "Setting/VlDBSettings.h"
+#include "database/DMDatabase.h"
 #include "database/maintenance/MaintenanceAlert.h"
 #include "database/maintenance/ScriptRun.h"
 #include "database/maintenance/SqlQuoting.h"
 #include "platform/log/Logger.h"
-#include "platform/widgets/DialogParent.h"
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QStandardPaths>
 
 namespace {
 const QString kDestinationFolderTitle = QStringLiteral("Destination Folder");
 }
 
-QString BrowseForFolderWithDialog(const QString &title)
-{
-    // Qt's folder dialog has no root to lock it to; starting at the desktop is the closest.
-    return QFileDialog::getExistingDirectory(
-        DialogParent(), title, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
-        QFileDialog::ShowDirsOnly);
-}
-
 DatabaseBackup::DatabaseBackup(TDMDatabase &module)
-    : BrowseForFolder(&BrowseForFolderWithDialog)
-    , m_module(module)
+    : m_module(module)
 {
 }
 
@@ -46,7 +34,7 @@ void DatabaseBackup::BackupDatabase()
     MethodLog log(QStringLiteral("BackupDatabase()"));
     QString folder = DBSettings()->BackupFolder;
     if (folder.isEmpty())
-        folder = BrowseForFolder(kDestinationFolderTitle);
+        folder = m_module.Prompt.BrowseForFolder(kDestinationFolderTitle);
     if (folder.isEmpty())
         return;
     RunIntoFolder(folder, QStringLiteral("Backup database file to "), QStringLiteral("backup_database.sql"),
@@ -56,7 +44,7 @@ void DatabaseBackup::BackupDatabase()
 void DatabaseBackup::CopyDatabase()
 {
     MethodLog log(QStringLiteral("CopyDatabase()"));
-    const QString folder = BrowseForFolder(kDestinationFolderTitle);
+    const QString folder = m_module.Prompt.BrowseForFolder(kDestinationFolderTitle);
     if (folder.isEmpty())
         return;
     RunIntoFolder(folder, QStringLiteral("Copy database file to "), QStringLiteral("copy_database.sql"),

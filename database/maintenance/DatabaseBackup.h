@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 class TDMDatabase;
 
 // Backup and copy of the connected SQL Anywhere database into a folder, through the installed
@@ -22,12 +20,9 @@ public:
     // stored) when that is empty; nothing happens without a folder. Also the backup offered by
     // the Disconnect command.
     void BackupDatabase();
-    // Always asks for the folder; nothing happens when the user cancels.
+    // Always asks for the folder (through the module's prompt); nothing happens when the user
+    // cancels.
     void CopyDatabase();
-
-    // Shows the folder-browse dialog with the given title and answers the chosen folder, or ""
-    // when the user cancels. Replaceable, so that a caller without a window can answer it.
-    std::function<QString(const QString &title)> BrowseForFolder;
 
 private:
     void RunIntoFolder(const QString &folder, const QString &alertText, const QString &fileName,
@@ -35,6 +30,3 @@ private:
 
     TDMDatabase &m_module;
 };
-
-// The shared folder-browse dialog: starts at the desktop, shows folders only.
-[[nodiscard]] QString BrowseForFolderWithDialog(const QString &title);

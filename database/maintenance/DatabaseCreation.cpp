@@ -9,7 +9,6 @@
 #include "platform/data/DriverManager.h"
 #include "platform/data/Query.h"
 #include "platform/log/Logger.h"
-#include "platform/widgets/DialogParent.h"
 #include "platform/widgets/OverrideCursor.h"
 #include "system/InstallationData.h"
 #include "system/SystemError.h"
@@ -18,7 +17,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QThread>
 
 namespace {
@@ -86,8 +84,7 @@ bool CreateDatabaseASA(TDMDatabase &module, EngineProcess &engine, const QString
     const QString odbcDriver = DriverManager::instance().odbcDriverName(QStringLiteral("ASA"));
     const std::optional<EngineCommand> command = EngineCommandFor(odbcDriver);
     if (!command) {
-        QMessageBox::warning(DialogParent(), QApplication::applicationDisplayName(),
-                             QStringLiteral("Unknow ODBC driver: ") + odbcDriver, QMessageBox::Ok);
+        module.Prompt.ShowWarning(QStringLiteral("Unknow ODBC driver: ") + odbcDriver);
         return false;
     }
     // A bare name is made in the driver's folder, where an earlier run may have made it already

@@ -1,6 +1,7 @@
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/frames/FrameSettingsDataSource.h"
 #include "Setting/VlDBSettings.h"
+#include "app/DatabasePromptBoxes.h"
 #include "app/ISql.h"
 #include "app/MenuImages.h"
 #include "app/VlDBConnectDialog.h"
@@ -28,7 +29,7 @@ protected:
         IsolatedTest::SetUp();
         FDConnectionSettings()->DriverID = "SQLite";
         FDConnectionSettings()->DatabaseFile = home() + "/data.sqlite";
-        m_module = std::make_unique<TDMDatabase>();
+        m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
         DMDatabase = m_module.get();
     }
     void TearDown() override

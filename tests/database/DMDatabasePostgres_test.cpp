@@ -1,6 +1,7 @@
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/frames/FrameSettingsDataSource.h"
 #include "Setting/ProtectedPassword.h"
+#include "app/DatabasePromptBoxes.h"
 #include "database/DMDatabase.h"
 #include "platform/data/CommandExecutor.h"
 #include "platform/data/DataError.h"
@@ -72,8 +73,8 @@ protected:
         s->Password = server.password();
         s->AutoReconnect = false;
         s->PingConnection = false;
-        m_module = std::make_unique<TDMDatabase>();
-        m_module->AskYesNo = [this](const QString &question) {
+        m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
+        m_module->Prompt.AskYesNo = [this](const QString &question) {
             m_questions << question;
             return m_answer;
         };

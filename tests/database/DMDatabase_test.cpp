@@ -1,6 +1,7 @@
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/VlDBSettings.h"
 #include "database/DMDatabase.h"
+#include "app/DatabasePromptBoxes.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DriverManager.h"
 #include "platform/data/Query.h"
@@ -27,8 +28,8 @@ protected:
         s->DriverID = "SQLite";
         s->DatabaseFile = home() + "/data.sqlite";
         s->PingConnection = true;
-        m_module = std::make_unique<TDMDatabase>();
-        m_module->AskYesNo = [this](const QString &q) {
+        m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
+        m_module->Prompt.AskYesNo = [this](const QString &q) {
             m_questions << q;
             return m_answer;
         };

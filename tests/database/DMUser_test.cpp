@@ -1,5 +1,6 @@
 #include "database/DMUser.h"
 #include "Setting/FDConnectionSettings.h"
+#include "app/DatabasePromptBoxes.h"
 #include "database/DMDatabase.h"
 #include "platform/data/DataError.h"
 #include "platform/data/ResultSet.h"
@@ -22,7 +23,7 @@ protected:
         TVlFDConnectionSettings *s = FDConnectionSettings();
         s->DriverID = "SQLite";
         s->DatabaseFile = home() + "/data.sqlite";
-        m_module = std::make_unique<TDMDatabase>();
+        m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
         m_module->ActionDatabaseConnectExecute();
         ASSERT_TRUE(m_module->IsConnected());
         // Where the installation data puts the SQL Anywhere files.

@@ -19,7 +19,7 @@ protected:
         for (const char *name : {"backup_database", "copy_database"})
             WriteFile(DocumentsScripts() + name + ".sql", QByteArray(kRecordingScript).replace("%1", name));
         m_backup = std::make_unique<DatabaseBackup>(*m_module);
-        m_backup->BrowseForFolder = [this](const QString &title) {
+        m_module->Prompt.BrowseForFolder = [this](const QString &title) {
             m_dialogTitles << title;
             return m_chosenFolder;
         };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Setting/FDConnectionSettings.h"
+#include "app/DatabasePromptBoxes.h"
 #include "database/DMDatabase.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
@@ -32,8 +33,8 @@ protected:
         TVlFDConnectionSettings *settings = FDConnectionSettings();
         settings->DriverID = QStringLiteral("SQLite");
         settings->DatabaseFile = DatabaseFile();
-        m_module = std::make_unique<TDMDatabase>();
-        m_module->AskYesNo = [](const QString &) { return true; };
+        m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
+        m_module->Prompt.AskYesNo = [](const QString &) { return true; };
     }
     void TearDown() override
     {

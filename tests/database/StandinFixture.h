@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Setting/FDConnectionSettings.h"
+#include "app/DatabasePromptBoxes.h"
 #include "database/DMDatabase.h"
 #include "platform/data/DriverManager.h"
 #include "platform/data/Query.h"
@@ -43,8 +44,8 @@ protected:
         s->Password = QStringLiteral("sql");
         s->AutoReconnect = false;
         s->PingConnection = false;
-        m_module = std::make_unique<TDMDatabase>();
-        m_module->AskYesNo = [this](const QString &question) {
+        m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
+        m_module->Prompt.AskYesNo = [this](const QString &question) {
             m_questions << question;
             return m_answer;
         };

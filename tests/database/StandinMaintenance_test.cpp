@@ -22,7 +22,7 @@ protected:
         Exec("INSERT INTO kept VALUES (1)");
         Exec("INSERT INTO kept VALUES (2)");
         m_digest = Digest(DatabaseFile());
-        m_module->Backup().BrowseForFolder = [this](const QString &title) {
+        m_module->Prompt.BrowseForFolder = [this](const QString &title) {
             m_browseTitles << title;
             return m_browseAnswer;
         };
@@ -138,7 +138,7 @@ TEST_F(StandinMaintenanceTest, disconnect_settles_uncommitted_changes_before_off
     const QString folder = home() + "/backups";
     DBSettings()->BackupFolder = folder;
     m_answer = true;
-    m_module->AskPendingChanges = [this, pending](const QString &question, bool canKeepOpen) {
+    m_module->Prompt.AskPendingChanges = [this, pending](const QString &question, bool canKeepOpen) {
         EXPECT_TRUE(question.startsWith("The active Data Source has changes that are not committed."));
         EXPECT_TRUE(canKeepOpen);
         m_questions << pending;

@@ -5,6 +5,7 @@
 #include "Setting/frames/ManualBackupGroup.h"
 #include "Setting/OdbcAdvancedSecrets.h"
 #include "Setting/VlDBSettings.h"
+#include "app/DatabasePromptBoxes.h"
 #include "database/DMDatabase.h"
 #include "platform/widgets/AlertPopup.h"
 #include "platform/widgets/AlertWindowManager.h"
@@ -43,7 +44,7 @@ protected:
         TVlFDConnectionSettings *s = FDConnectionSettings();
         s->DriverID = "SQLite";
         s->DatabaseFile = home() + "/data.sqlite";
-        m_module = std::make_unique<TDMDatabase>();
+        m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
         DMDatabase = m_module.get();
     }
     void TearDown() override

@@ -4,6 +4,7 @@
 #include "Setting/frames/ManualBackupGroup.h"
 #include "Setting/frames/SysTabGroup.h"
 #include "Setting/VlDBSettings.h"
+#include "app/DatabasePromptBoxes.h"
 #include "database/DMDatabase.h"
 #include "database/maintenance/SysTabRegistry.h"
 #include "platform/widgets/FolderNameEdit.h"
@@ -43,8 +44,8 @@ protected:
         TVlFDConnectionSettings *settings = FDConnectionSettings();
         settings->DriverID = "SQLite";
         settings->DatabaseFile = home() + "/data.sqlite";
-        m_module = std::make_unique<TDMDatabase>();
-        m_module->AskYesNo = [](const QString &) { return true; };
+        m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
+        m_module->Prompt.AskYesNo = [](const QString &) { return true; };
         m_module->SysTab().QuerySysTab.setSql("SELECT * FROM trvnta30_systab");
         DMDatabase = m_module.get();
     }
