@@ -105,7 +105,6 @@ TISql::TISql(QWidget *parent)
     TDMSystem *system = SystemModule();
     setWindowTitle(GetProductTitle());
     m_database = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
-    DMDatabase = m_database.get();
     CreateDBConfirm(this);
     Connection::setLoginHandler(&LoginDialog::Ask);
 
@@ -137,13 +136,15 @@ TISql::~TISql()
     FormDestroy();
     Execution->ClearResults(); // the grid lets go of the rows before the query goes
     FreeDBConfirm();
-    m_database.reset(); // closes the connection through its disconnect path
-    DMDatabase = nullptr;
+    // The module closes its connection as it goes, and its signals would reach a window that is
+    // no longer whole.
+    m_database->disconnect(this);
+    m_database.reset();
 }
 
 void TISql::closeEvent(QCloseEvent *event)
 {
-    if (DMDatabase && DMDatabase->IsConnected() && !DMDatabase->ResolvePendingChanges(true)) {
+    if (m_database->IsConnected() && !m_database->ResolvePendingChanges(true)) {
         event->ignore();
         return;
     }
@@ -352,21 +353,21 @@ void TISql::FormShow()
         ReportProblem(text);
     if (!DBSettings()->ConnectOnStartup)
         return;
-    DMDatabase->ActionDatabaseConnectExecute();
-    if (DMDatabase->IsConnected())
+    m_database->ActionDatabaseConnectExecute();
+    if (m_database->IsConnected())
         SystemModule()->ShowAlert(QString(), QStringLiteral("Connected to ") + FDConnectionSettings()->Database, 103);
     FollowDisconnectCommand();
 }
 
 void TISql::FollowDisconnectCommand()
 {
-    SQLDatabaseDisconnect->setEnabled(DMDatabase->ActionDatabaseDisconnect->isEnabled());
+    SQLDatabaseDisconnect->setEnabled(m_database->ActionDatabaseDisconnect->isEnabled());
 }
 
 void TISql::SQLDatabaseConnectExecute()
 {
     {
-        TVlDBConnectDialog dialog(this);
+        TVlDBConnectDialog dialog(*m_database, this);
         dialog.exec();
     }
     FollowDisconnectCommand();
@@ -374,7 +375,7 @@ void TISql::SQLDatabaseConnectExecute()
 
 void TISql::SQLDatabaseDisconnectExecute()
 {
-    DMDatabase->ActionDatabaseDisconnectExecute();
+    m_database->ActionDatabaseDisconnectExecute();
     FollowDisconnectCommand();
 }
 
@@ -425,7 +426,7 @@ void TISql::CreateWorkbench()
     execution.frame = FrameQGrid;
     History = new SqlHistory(ListBoxSQLHistory, [this](const QString &statement) { RecallStatement(statement); }, this);
     execution.history = History;
-    Execution = new SqlExecution(execution);
+    Execution = new SqlExecution(execution, *m_database);
     SQLExecute = Execution->SQLExecute;
 
     SqlFileCommands::Parts files;

@@ -97,6 +97,9 @@ public:
     QAction *HelpAbout = nullptr;
     QAction *DBGetTableNames = nullptr;
 
+    // The database module the window owns: its one connection and the commands on it.
+    [[nodiscard]] TDMDatabase &Database() const { return *m_database; }
+
     RecentFilesList RecentFiles;
     SqlFileCommands *Files = nullptr;
     SqlHistory *History = nullptr;
@@ -140,7 +143,7 @@ private:
                         int imageIndex);
 
     TISqlRibbon *m_ribbon = nullptr;
-    std::unique_ptr<TDMDatabase> m_database; // published as DMDatabase while it lives
+    std::unique_ptr<TDMDatabase> m_database;
     std::optional<FirstStartGeometry> m_firstStart;
     QStringList m_startupProblems; // reported before the window was shown
     bool m_shown = false;

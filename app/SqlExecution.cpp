@@ -59,9 +59,10 @@ void RaiseInTabs(QDockWidget *panel)
 
 } // namespace
 
-SqlExecution::SqlExecution(const Parts &parts)
+SqlExecution::SqlExecution(const Parts &parts, TDMDatabase &database)
     : QObject(parts.window)
     , m_parts(parts)
+    , m_database(database)
     , m_waitDialog(new WaitDialog(parts.window))
 {
     SQLExecute = AddWindowCommand(parts.window, "SQLExecute", QStringLiteral("Execute"), QStringLiteral("Execute"),
@@ -138,7 +139,7 @@ void SqlExecution::SQLExecuteExecute()
         if (!m_parts.history->Add(statement))
             Append(QStringLiteral("The statement is longer than 1 MiB: it runs, but it is not kept in the History."));
         FDQuery1.close();
-        FDQuery1.setConnection(DMDatabase ? &DMDatabase->FDConnection1 : nullptr);
+        FDQuery1.setConnection(&m_database.FDConnection1);
         FDQuery1.setSql(statement);
         const std::int32_t t0 = ClockRead();
         try {

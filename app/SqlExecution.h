@@ -11,6 +11,7 @@ class QLabel;
 class QPlainTextEdit;
 class QWidget;
 class SqlHistory;
+class TDMDatabase;
 class TFrameQGrid;
 class WaitDialog;
 
@@ -36,7 +37,8 @@ public:
         TFrameQGrid *frame = nullptr;
     };
 
-    explicit SqlExecution(const Parts &parts);
+    // Statements run on the database module's connection.
+    SqlExecution(const Parts &parts, TDMDatabase &database);
     ~SqlExecution() override;
 
     void SQLExecuteExecute();
@@ -63,5 +65,6 @@ private:
     [[nodiscard]] bool HasMessageLines() const;
 
     Parts m_parts;
+    TDMDatabase &m_database;
     WaitDialog *m_waitDialog = nullptr;
 };

@@ -9,13 +9,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TVlDBConnectDialog::TVlDBConnectDialog(QWidget *parent)
+TVlDBConnectDialog::TVlDBConnectDialog(TDMDatabase &module, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("VlDBConnectDialog"));
     setWindowTitle(QStringLiteral("Connect"));
-    Frame = new TFrameSettingsDataSource(this);
+    Frame = new TFrameSettingsDataSource(module, this);
 
     ActionDataSourceConnect = new QAction(QStringLiteral("Connect"), this);
     ActionDataSourceConnect->setObjectName(QStringLiteral("ActionDataSourceConnect"));

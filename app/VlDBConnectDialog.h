@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QAction;
+class TDMDatabase;
 class TFrameSettingsDataSource;
 
 // The "Connect" dialog: the data-source settings frame with its Connection group and the
@@ -13,7 +14,7 @@ class TVlDBConnectDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TVlDBConnectDialog(QWidget *parent = nullptr);
+    explicit TVlDBConnectDialog(TDMDatabase &module, QWidget *parent = nullptr);
     ~TVlDBConnectDialog() override;
 
     void ActionDataSourceConnectExecute();

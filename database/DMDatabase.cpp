@@ -31,8 +31,6 @@
 #include <QSaveFile>
 #include <QTimer>
 
-TDMDatabase *DMDatabase = nullptr;
-
 namespace {
 
 const QString kDefinitionName = QStringLiteral("Trevanta3");
@@ -124,8 +122,6 @@ TDMDatabase::~TDMDatabase()
     }
     FDConnection1.close();
     FDConnection1.setEvents(nullptr);
-    if (DMDatabase == this)
-        DMDatabase = nullptr;
 }
 
 QStringList TDMDatabase::DriverNames()

@@ -147,6 +147,3 @@ private:
     // The last engine started to create a database; ended when the module goes.
     std::unique_ptr<EngineProcess> m_engine;
 };
-
-// The one database module while the main window lives.
-extern TDMDatabase *DMDatabase;

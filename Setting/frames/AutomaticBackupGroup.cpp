@@ -44,8 +44,9 @@ QTime TimeOfMinutes(int minutes)
 
 } // namespace
 
-TAutomaticBackupGroup::TAutomaticBackupGroup(QWidget *parent)
+TAutomaticBackupGroup::TAutomaticBackupGroup(TDMDatabase &module, QWidget *parent)
     : QGroupBox(QStringLiteral("Automatic backup"), parent)
+    , m_module(module)
 {
     setObjectName(QStringLiteral("GroupAutomaticBackup"));
 
@@ -93,7 +94,7 @@ void TAutomaticBackupGroup::ShowSchedule()
 {
     const TVlDBSettings *behaviour = DBSettings();
     SetSwitch(behaviour->AutomaticBackupEnabled);
-    SwitchAutomaticBackup->setEnabled(DMDatabase && DMDatabase->IsConnected());
+    SwitchAutomaticBackup->setEnabled(m_module.IsConnected());
     {
         const QSignalBlocker blocker(EditAutomaticBackupFolder);
         EditAutomaticBackupFolder->setText(behaviour->AutomaticBackupFolder);
@@ -106,7 +107,7 @@ void TAutomaticBackupGroup::ShowSchedule()
         CheckBoxDaily->setChecked(false);
         TimeEditInterval->setTime(TimeOfMinutes(behaviour->AutomaticBackupInterval));
     }
-    SetScheduleEditable(!(DMDatabase && DMDatabase->AutomaticBackupEventExists()));
+    SetScheduleEditable(!(m_module.AutomaticBackupEventExists()));
 }
 
 int TAutomaticBackupGroup::IntervalMinutes() const
@@ -121,13 +122,13 @@ void TAutomaticBackupGroup::SwitchAutomaticBackupChange(bool on)
     SwitchAutomaticBackup->setText(on ? QStringLiteral("On") : QStringLiteral("Off"));
     const int minutes = IntervalMinutes();
     const QString startTime = TimeEditStartTime->time().toString(kTimeFormat);
-    if (minutes != 0 && DMDatabase)
-        DMDatabase->SetAutomaticBackup(on, startTime, QString::number(minutes));
+    if (minutes != 0)
+        m_module.SetAutomaticBackup(on, startTime, QString::number(minutes));
 
     TVlDBSettings *behaviour = DBSettings();
     if (EditAutomaticBackupFolder->text() != behaviour->AutomaticBackupFolder)
         EditAutomaticBackupFolder->setText(behaviour->AutomaticBackupFolder);
-    const bool exists = DMDatabase && DMDatabase->AutomaticBackupEventExists();
+    const bool exists = m_module.AutomaticBackupEventExists();
     SetSwitch(exists);
     behaviour->AutomaticBackupEnabled = exists;
     behaviour->AutomaticBackupFolder = EditAutomaticBackupFolder->text();

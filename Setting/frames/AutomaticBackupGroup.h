@@ -7,19 +7,20 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTimeEdit;
+class TDMDatabase;
 
 // The settings frame's "Automatic backup" group: the switch that installs or removes the database's
 // periodic backup event, and the schedule it is installed with (folder, start time, interval or
 // daily). While the event exists the schedule is locked: it is the one the event runs on.
 //
-// Works on the database module of the moment (none: the event never exists). The schedule reaches
+// Works on the database module it is given. The schedule reaches
 // the behaviour record at once; the record is saved by the module when it installs or removes the
 // event.
 class TAutomaticBackupGroup : public QGroupBox
 {
     Q_OBJECT
 public:
-    explicit TAutomaticBackupGroup(QWidget *parent);
+    TAutomaticBackupGroup(TDMDatabase &module, QWidget *parent);
 
     // Shows the stored switch state and schedule without installing anything, and locks the
     // schedule when the event exists. Asks the module whether it does.
@@ -46,5 +47,6 @@ private:
     void SetScheduleEditable(bool editable);
     void FollowInterval();
 
+    TDMDatabase &m_module;
     bool m_scheduleEditable = true;
 };

@@ -1,14 +1,14 @@
 #include "Setting/frames/FrameSettingsDataSource.h"
 
-#include "Setting/frames/AutomaticBackupGroup.h"
 #include "Setting/FDConnectionSettings.h"
-#include "Setting/frames/ManualBackupGroup.h"
-#include "Setting/OdbcAdvancedSecrets.h"
-#include "Setting/frames/SysTabGroup.h"
 #include "Setting/VlDBSettings.h"
+#include "Setting/frames/AutomaticBackupGroup.h"
+#include "Setting/frames/ConnectionGroup.h"
+#include "Setting/frames/FrameControls.h"
+#include "Setting/frames/ManualBackupGroup.h"
+#include "Setting/frames/SysTabGroup.h"
 #include "database/DMDatabase.h"
 #include "platform/Exception.h"
-#include "platform/data/DriverManager.h"
 #include "platform/log/Logger.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/FolderNameEdit.h"
@@ -18,22 +18,14 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -41,60 +33,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <functional>
+
+using namespace FrameControls;
 
 namespace {
 
 const int kAlertImage = 103;
-const int kPingMinimum = 5000;
-const int kPingMaximum = 600000;
 const int kRefreshMinimum = 5000;
 const int kRefreshMaximum = 60000;
 const QString kEmpty = QStringLiteral("<Empty>");
-
-// A number editor whose Page Up and Page Down move by a page of its own size rather than by ten
-// single steps.
-class PagedSpinBox : public QSpinBox
-{
-public:
-    PagedSpinBox(int minimum, int maximum, int step, int page, int initial, QWidget *parent)
-        : QSpinBox(parent)
-        , m_pageSteps(page / step)
-    {
-        setRange(minimum, maximum);
-        setSingleStep(step);
-        setValue(initial);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
-            stepBy(event->key() == Qt::Key_PageUp ? m_pageSteps : -m_pageSteps);
-            event->accept();
-            return;
-        }
-        QSpinBox::keyPressEvent(event);
-    }
-
-private:
-    int m_pageSteps;
-};
-
-QLineEdit *NewEdit(const char *name, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    return edit;
-}
-
-QCheckBox *NewCheckBox(const char *name, const QString &caption, QWidget *parent)
-{
-    auto *box = new QCheckBox(caption, parent);
-    box->setObjectName(QLatin1String(name));
-    return box;
-}
 
 QLabel *NewInfoLabel(const char *name, QWidget *parent)
 {
@@ -102,22 +50,6 @@ QLabel *NewInfoLabel(const char *name, QWidget *parent)
     label->setObjectName(QLatin1String(name));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
-}
-
-// A row of widgets without margins, for a form row that holds more than one control; the
-// widgets listed in `stretching` take the spare width, else a stretch at the end does.
-QWidget *Row(QWidget *parent, std::initializer_list<QWidget *> widgets,
-             std::initializer_list<QWidget *> stretching = {})
-{
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *widget : widgets)
-        layout->addWidget(
-            widget, std::find(stretching.begin(), stretching.end(), widget) != stretching.end() ? 1 : 0);
-    if (stretching.size() == 0)
-        layout->addStretch(1);
-    return row;
 }
 
 // The system's short date and long time.
@@ -144,8 +76,9 @@ void Answer(QLabel *label, const std::function<QString()> &question)
 
 } // namespace
 
-TFrameSettingsDataSource::TFrameSettingsDataSource(QWidget *parent)
+TFrameSettingsDataSource::TFrameSettingsDataSource(TDMDatabase &module, QWidget *parent)
     : QWidget(parent)
+    , m_module(module)
 {
     setObjectName(QStringLiteral("FrameSettingsDataSource"));
     CreateActions();
@@ -181,7 +114,7 @@ TFrameSettingsDataSource::~TFrameSettingsDataSource()
     if (Application::IsTerminating())
         return;
     try {
-        StoreConnectionControls();
+        GroupConnection->StoreControls();
         TVlFDConnectionSettings *connection = FDConnectionSettings();
         connection->PingInterval = SpinEditPingInterval->value();
         connection->Save();
@@ -223,109 +156,26 @@ void TFrameSettingsDataSource::CreateActions()
 
 QWidget *TFrameSettingsDataSource::CreateConnectionGroup()
 {
-    GroupConnection = new QWidget;
-    GroupConnection->setObjectName(QStringLiteral("GroupConnection"));
-
-    GroupConnectionProperties = new QWidget(GroupConnection);
-    GroupConnectionProperties->setObjectName(QStringLiteral("GroupConnectionProperties"));
-    QWidget *properties = GroupConnectionProperties;
-    ComboBoxDriverName = new QComboBox(properties);
-    ComboBoxDriverName->setObjectName(QStringLiteral("ComboBoxDriverName"));
-    ComboBoxDriverName->addItems(TDMDatabase::DriverNames());
-    ComboBoxODBCDriver = new QComboBox(properties);
-    ComboBoxODBCDriver->setObjectName(QStringLiteral("ComboBoxODBCDriver"));
-    ComboBoxODBCDriver->addItems(DMDatabase ? DMDatabase->ODBCDriverNames()
-                                            : DriverManager::instance().odbcDriverChoices());
-    EditDatabase = NewEdit("EditDatabase", properties);
-    EditDatabaseFile = new QComboBox(properties);
-    EditDatabaseFile->setObjectName(QStringLiteral("EditDatabaseFile"));
-    EditDatabaseFile->setEditable(true);
-    EditDatabaseFile->setInsertPolicy(QComboBox::NoInsert);
-    EditDatabaseFile->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ButtonBrowseDatabaseFile = new QToolButton(properties);
-    ButtonBrowseDatabaseFile->setObjectName(QStringLiteral("ButtonBrowseDatabaseFile"));
-    ButtonBrowseDatabaseFile->setText(QStringLiteral("..."));
-    m_databaseFileRow = Row(properties, {EditDatabaseFile, ButtonBrowseDatabaseFile}, {EditDatabaseFile});
-    EditServer = NewEdit("EditServer", properties);
-    EditHostName = NewEdit("EditHostName", properties);
-    m_serverRow =
-        Row(properties, {EditServer, new QLabel(QStringLiteral("Host name:"), properties), EditHostName},
-            {EditServer, EditHostName});
-    EditODBCAdvanced = NewEdit("EditODBCAdvanced", properties);
-    // A password typed into it is masked as soon as the user leaves the edit.
-    connect(EditODBCAdvanced, &QLineEdit::editingFinished, this, [this] { ShowODBCAdvanced(ODBCAdvancedText()); });
-    EditUserName = NewEdit("EditUserName", properties);
-    EditPassword = NewEdit("EditPassword", properties);
-    EditPassword->setEchoMode(QLineEdit::Password);
-
-    m_connectionRows = new QFormLayout(properties);
-    m_connectionRows->setContentsMargins(0, 0, 0, 0);
-    m_connectionRows->addRow(QStringLiteral("Database driver:"), ComboBoxDriverName);
-    m_connectionRows->addRow(QStringLiteral("ODBC Driver:"), ComboBoxODBCDriver);
-    m_connectionRows->addRow(QStringLiteral("Database:"), EditDatabase);
-    m_connectionRows->addRow(QStringLiteral("File name:"), m_databaseFileRow);
-    m_connectionRows->addRow(QStringLiteral("Server:"), m_serverRow);
-    m_connectionRows->addRow(QStringLiteral("ODBC Advanced:"), EditODBCAdvanced);
-    m_connectionRows->addRow(QStringLiteral("User name:"), EditUserName);
-    m_connectionRows->addRow(QStringLiteral("Password:"), EditPassword);
-
-    ButtonConnect = new QToolButton(GroupConnection);
-    ButtonConnect->setObjectName(QStringLiteral("ButtonConnect"));
-    ButtonConnect->setDefaultAction(ActionDataSourceConnect);
-    ButtonDisconnect = new QToolButton(GroupConnection);
-    ButtonDisconnect->setObjectName(QStringLiteral("ButtonDisconnect"));
-    ButtonDisconnect->setDefaultAction(ActionDataSourceDisconnect);
-    for (QToolButton *button : {ButtonConnect, ButtonDisconnect}) {
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setMinimumWidth(90);
-    }
-
-    GroupOptions = new QGroupBox(QStringLiteral("Options"), GroupConnection);
-    GroupOptions->setObjectName(QStringLiteral("GroupOptions"));
-    CheckBoxConnectOnStartup =
-        NewCheckBox("CheckBoxConnectOnStartup",
-                    QStringLiteral("Automatically connect when application starts"), GroupOptions);
-    CheckBoxAutoReconnect =
-        NewCheckBox("CheckBoxAutoReconnect", QStringLiteral("Automatically reconnect if connection is lost"),
-                    GroupOptions);
-    CheckBoxPromptOnDisconnect = NewCheckBox(
-        "CheckBoxPromptOnDisconnect", QStringLiteral("Prompt user before disconnecting"), GroupOptions);
-    CheckBoxPingConnection =
-        NewCheckBox("CheckBoxPingConnection", QStringLiteral("Ping connection"), GroupOptions);
-    SpinEditPingInterval = new PagedSpinBox(kPingMinimum, kPingMaximum, 1000, 5000, 60000, GroupOptions);
-    SpinEditPingInterval->setObjectName(QStringLiteral("SpinEditPingInterval"));
-    auto *options = new QVBoxLayout(GroupOptions);
-    options->addWidget(CheckBoxConnectOnStartup);
-    options->addWidget(CheckBoxAutoReconnect);
-    options->addWidget(CheckBoxPromptOnDisconnect);
-    options->addWidget(
-        Row(GroupOptions, {CheckBoxPingConnection, new QLabel(QStringLiteral("Interval:"), GroupOptions),
-                           SpinEditPingInterval, new QLabel(QStringLiteral("ms"), GroupOptions)}));
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ButtonConnect);
-    buttons->addWidget(ButtonDisconnect);
-    auto *layout = new QVBoxLayout(GroupConnection);
-    layout->addWidget(GroupConnectionProperties);
-    layout->addLayout(buttons);
-    layout->addWidget(GroupOptions);
-    layout->addStretch(1);
-
-    connect(ComboBoxDriverName, &QComboBox::currentIndexChanged, this,
-            &TFrameSettingsDataSource::ComboBoxDriverNameChange);
-    connect(ComboBoxODBCDriver, &QComboBox::currentIndexChanged, this,
-            &TFrameSettingsDataSource::ComboBoxODBCDriverChange);
-    connect(ButtonBrowseDatabaseFile, &QToolButton::clicked, this,
-            &TFrameSettingsDataSource::ButtonBrowseDatabaseFileClick);
-    connect(CheckBoxConnectOnStartup, &QCheckBox::clicked, this,
-            [](bool checked) { DBSettings()->ConnectOnStartup = checked; });
-    connect(CheckBoxAutoReconnect, &QCheckBox::clicked, this,
-            [](bool checked) { FDConnectionSettings()->AutoReconnect = checked; });
-    connect(CheckBoxPromptOnDisconnect, &QCheckBox::clicked, this,
-            [](bool checked) { DBSettings()->PromptOnDisconnect = checked; });
-    connect(CheckBoxPingConnection, &QCheckBox::clicked, this,
-            &TFrameSettingsDataSource::CheckBoxPingConnectionClick);
+    GroupConnection = new TConnectionGroup(m_module, ActionDataSourceConnect, ActionDataSourceDisconnect);
+    GroupConnectionProperties = GroupConnection->GroupConnectionProperties;
+    ComboBoxDriverName = GroupConnection->ComboBoxDriverName;
+    ComboBoxODBCDriver = GroupConnection->ComboBoxODBCDriver;
+    EditDatabase = GroupConnection->EditDatabase;
+    EditDatabaseFile = GroupConnection->EditDatabaseFile;
+    ButtonBrowseDatabaseFile = GroupConnection->ButtonBrowseDatabaseFile;
+    EditServer = GroupConnection->EditServer;
+    EditHostName = GroupConnection->EditHostName;
+    EditODBCAdvanced = GroupConnection->EditODBCAdvanced;
+    EditUserName = GroupConnection->EditUserName;
+    EditPassword = GroupConnection->EditPassword;
+    ButtonConnect = GroupConnection->ButtonConnect;
+    ButtonDisconnect = GroupConnection->ButtonDisconnect;
+    GroupOptions = GroupConnection->GroupOptions;
+    CheckBoxConnectOnStartup = GroupConnection->CheckBoxConnectOnStartup;
+    CheckBoxAutoReconnect = GroupConnection->CheckBoxAutoReconnect;
+    CheckBoxPromptOnDisconnect = GroupConnection->CheckBoxPromptOnDisconnect;
+    CheckBoxPingConnection = GroupConnection->CheckBoxPingConnection;
+    SpinEditPingInterval = GroupConnection->SpinEditPingInterval;
     return GroupConnection;
 }
 
@@ -334,7 +184,7 @@ QWidget *TFrameSettingsDataSource::CreateToolsGroup()
     GroupTools = new QWidget;
     GroupTools->setObjectName(QStringLiteral("GroupTools"));
 
-    GroupManualBackup = new TManualBackupGroup(DMDatabase, GroupTools);
+    GroupManualBackup = new TManualBackupGroup(m_module, GroupTools);
     EditBackupFolder = GroupManualBackup->EditBackupFolder;
     EditBackupCommandFileName = GroupManualBackup->EditBackupCommandFileName;
     ButtonBackup = GroupManualBackup->ButtonBackup;
@@ -342,7 +192,7 @@ QWidget *TFrameSettingsDataSource::CreateToolsGroup()
     ButtonTruncateLog = GroupManualBackup->ButtonTruncateLog;
     CheckBoxPromptForBackupOnDisconnect = GroupManualBackup->CheckBoxPromptForBackupOnDisconnect;
 
-    GroupAutomaticBackup = new TAutomaticBackupGroup(GroupTools);
+    GroupAutomaticBackup = new TAutomaticBackupGroup(m_module, GroupTools);
     SwitchAutomaticBackup = GroupAutomaticBackup->SwitchAutomaticBackup;
     EditAutomaticBackupFolder = GroupAutomaticBackup->EditAutomaticBackupFolder;
     TimeEditStartTime = GroupAutomaticBackup->TimeEditStartTime;
@@ -456,7 +306,7 @@ QWidget *TFrameSettingsDataSource::CreateActiveConnectionsGroup()
 
 QWidget *TFrameSettingsDataSource::CreateSysTabGroup()
 {
-    GroupSysTab = new TSysTabGroup(DMDatabase, nullptr);
+    GroupSysTab = new TSysTabGroup(m_module, nullptr);
     GridSysTab = GroupSysTab->GridSysTab;
     NavigatorSysTab = GroupSysTab->NavigatorSysTab;
     ButtonDropTriggers = GroupSysTab->ButtonDropTriggers;
@@ -466,22 +316,19 @@ QWidget *TFrameSettingsDataSource::CreateSysTabGroup()
 
 void TFrameSettingsDataSource::FollowDatabaseModule()
 {
-    if (!DMDatabase)
-        return;
     // Connections end with the frame.
-    connect(DMDatabase, &TDMDatabase::DriverNameSwitched, ActionDriverNameChange, &QAction::trigger);
-    connect(DMDatabase, &TDMDatabase::Connected, ActionOnConnect, &QAction::trigger);
-    connect(DMDatabase, &TDMDatabase::Disconnected, ActionOnDisconnect, &QAction::trigger);
+    connect(&m_module, &TDMDatabase::DriverNameSwitched, ActionDriverNameChange, &QAction::trigger);
+    connect(&m_module, &TDMDatabase::Connected, ActionOnConnect, &QAction::trigger);
+    connect(&m_module, &TDMDatabase::Disconnected, ActionOnDisconnect, &QAction::trigger);
     // The buttons follow the module's commands also when the connection changes without those
     // signals (a connection given up after a loss).
-    connect(DMDatabase, &TDMDatabase::CommandsChanged, this, &TFrameSettingsDataSource::FollowModuleCommands);
+    connect(&m_module, &TDMDatabase::CommandsChanged, this, &TFrameSettingsDataSource::FollowModuleCommands);
 }
 
 void TFrameSettingsDataSource::ApplyBehaviourSettings()
 {
     const TVlDBSettings *behaviour = DBSettings();
-    CheckBoxConnectOnStartup->setChecked(behaviour->ConnectOnStartup);
-    CheckBoxPromptOnDisconnect->setChecked(behaviour->PromptOnDisconnect);
+    GroupConnection->ShowBehaviour();
     GroupManualBackup->ApplySettings();
     CheckBoxConfirmInsert->setChecked(behaviour->ConfirmInsert);
     CheckBoxConfirmUpdate->setChecked(behaviour->ConfirmUpdate);
@@ -514,22 +361,7 @@ bool TFrameSettingsDataSource::IsGroupVisible(QWidget *group) const
 
 void TFrameSettingsDataSource::ActionViewDataSourceConnectionExecute()
 {
-    const TVlFDConnectionSettings *settings = FDConnectionSettings();
-    m_filling = true;
-    ComboBoxDriverName->setCurrentIndex(ComboBoxDriverName->findText(settings->DriverID));
-    ComboBoxODBCDriver->setCurrentIndex(ComboBoxODBCDriver->findText(settings->ODBCDriver));
-    m_filling = false;
-    FillRecentFiles();
-    EditDatabase->setText(settings->Database);
-    EditDatabaseFile->setEditText(settings->DatabaseFile);
-    EditHostName->setText(settings->HostName);
-    EditPassword->setText(settings->Password);
-    EditServer->setText(settings->Server);
-    EditUserName->setText(settings->User_Name);
-    ShowODBCAdvanced(settings->ODBCAdvanced);
-    CheckBoxAutoReconnect->setChecked(settings->AutoReconnect);
-    CheckBoxPingConnection->setChecked(settings->PingConnection);
-    SpinEditPingInterval->setValue(settings->PingInterval);
+    GroupConnection->ShowSettings();
     ActionDriverNameChangeExecute();
     FollowModuleCommands();
     EnableWhileDisconnected();
@@ -537,7 +369,7 @@ void TFrameSettingsDataSource::ActionViewDataSourceConnectionExecute()
 
 void TFrameSettingsDataSource::ActionViewDataSourceInfoExecute()
 {
-    if (DMDatabase && DMDatabase->IsConnected()) {
+    if (m_module.IsConnected()) {
         FillInfoLabels();
         OpenActiveConnections();
     } else {
@@ -550,13 +382,13 @@ void TFrameSettingsDataSource::ActionViewDataSourceInfoExecute()
 void TFrameSettingsDataSource::ActionViewDataSourceToolsExecute()
 {
     GroupAutomaticBackup->ShowSchedule();
-    const bool authorised = DMDatabase && DMDatabase->DBAAuthority && DMDatabase->ResourceAuthority;
+    const bool authorised = m_module.DBAAuthority && m_module.ResourceAuthority;
     GroupAutomaticBackup->setVisible(authorised && m_automaticBackupForDriver);
 }
 
 void TFrameSettingsDataSource::FillInfoLabels()
 {
-    TDMDatabase *module = DMDatabase;
+    TDMDatabase *module = &m_module;
     Answer(LabelDatabase, [module] { return module->GetServerName(); });
     Answer(LabelFileName, [module] { return module->GetDatabaseFileName(module->FDConnection1); });
     Answer(LabelCurrentUser, [module] { return module->GetCurrentUser(); });
@@ -591,7 +423,7 @@ void TFrameSettingsDataSource::OpenActiveConnections()
 {
     m_activeConnectionsModel->setResultSet(nullptr);
     try {
-        m_activeConnections.Open(DMDatabase->FDConnection1);
+        m_activeConnections.Open(m_module.FDConnection1);
     } catch (const Exception &e) {
         // A data source without the procedure: the grid stays empty.
         Log().exception(e);
@@ -606,48 +438,18 @@ void TFrameSettingsDataSource::CloseActiveConnections()
     m_activeConnections.Close();
 }
 
-QString TFrameSettingsDataSource::ODBCAdvancedText() const
-{
-    return OdbcAdvancedSecrets::Unmasked(EditODBCAdvanced->text(), m_odbcAdvanced);
-}
-
-void TFrameSettingsDataSource::ShowODBCAdvanced(const QString &text)
-{
-    m_odbcAdvanced = text;
-    const QString masked = OdbcAdvancedSecrets::Masked(text);
-    if (EditODBCAdvanced->text() != masked)
-        EditODBCAdvanced->setText(masked);
-}
-
 // ---- Commands --------------------------------------------------------------------------------
-
-void TFrameSettingsDataSource::StoreConnectionControls()
-{
-    TVlFDConnectionSettings *settings = FDConnectionSettings();
-    settings->DriverID = ComboBoxDriverName->currentText();
-    settings->ODBCDriver = ComboBoxODBCDriver->currentText();
-    settings->Database = EditDatabase->text();
-    settings->DatabaseFile = EditDatabaseFile->currentText();
-    settings->HostName = EditHostName->text();
-    settings->Password = EditPassword->text();
-    settings->Server = EditServer->text();
-    settings->User_Name = EditUserName->text();
-    settings->ODBCAdvanced = ODBCAdvancedText();
-}
 
 void TFrameSettingsDataSource::ActionDataSourceConnectExecute()
 {
-    StoreConnectionControls();
+    GroupConnection->StoreControls();
     FDConnectionSettings()->Save();
-    // Without a module Connect is disabled; the main window creates the module before any frame.
-    if (DMDatabase)
-        DMDatabase->ActionDatabaseConnectExecute();
+    m_module.ActionDatabaseConnectExecute();
 }
 
 void TFrameSettingsDataSource::ActionDataSourceDisconnectExecute()
 {
-    if (DMDatabase)
-        DMDatabase->ActionDatabaseDisconnectExecute();
+    m_module.ActionDatabaseDisconnectExecute();
 }
 
 void TFrameSettingsDataSource::ActionDriverNameChangeExecute()
@@ -672,12 +474,7 @@ void TFrameSettingsDataSource::ActionDriverNameChangeExecute()
         return;
     }
     setUpdatesEnabled(false);
-    m_connectionRows->setRowVisible(ComboBoxODBCDriver, odbcDriver);
-    m_connectionRows->setRowVisible(EditDatabase, database);
-    m_connectionRows->setRowVisible(m_databaseFileRow, databaseFile);
-    for (QWidget *row : {m_serverRow, static_cast<QWidget *>(EditODBCAdvanced),
-                         static_cast<QWidget *>(EditUserName), static_cast<QWidget *>(EditPassword)})
-        m_connectionRows->setRowVisible(row, server);
+    GroupConnection->ShowRows(odbcDriver, database, databaseFile, server);
     GroupManualBackup->setVisible(manualBackup);
     m_automaticBackupForDriver = automaticBackup;
     GroupAutomaticBackup->setVisible(automaticBackup);
@@ -686,103 +483,38 @@ void TFrameSettingsDataSource::ActionDriverNameChangeExecute()
 
 void TFrameSettingsDataSource::ActionOnConnectExecute()
 {
-    FillRecentFiles();
-    EditDatabaseFile->setEditText(FDConnectionSettings()->DatabaseFile);
+    GroupConnection->ShowDatabaseFile();
     ActionViewDataSourceInfoExecute();
     EnableWhileDisconnected();
     // The event lives in the connected database: the switch works while connected, as the Tools
     // view has it (not locked with the connection controls).
-    SwitchAutomaticBackup->setEnabled(DMDatabase && DMDatabase->IsConnected());
+    SwitchAutomaticBackup->setEnabled(m_module.IsConnected());
     FollowModuleCommands();
 }
 
 void TFrameSettingsDataSource::ActionOnDisconnectExecute()
 {
-    if (!DMDatabase || !DMDatabase->IsConnected())
+    if (!m_module.IsConnected())
         SystemModule()->ShowAlert(QString(), QStringLiteral("Disconnected"), kAlertImage);
     ActionViewDataSourceInfoExecute();
     EnableWhileDisconnected();
     repaint();
     FollowModuleCommands();
-    SwitchAutomaticBackup->setEnabled(DMDatabase && DMDatabase->IsConnected());
+    SwitchAutomaticBackup->setEnabled(m_module.IsConnected());
 }
 
 void TFrameSettingsDataSource::FollowModuleCommands()
 {
-    ActionDataSourceConnect->setEnabled(DMDatabase && DMDatabase->ActionDatabaseConnect->isEnabled());
-    ActionDataSourceDisconnect->setEnabled(DMDatabase && DMDatabase->ActionDatabaseDisconnect->isEnabled());
+    ActionDataSourceConnect->setEnabled(m_module.ActionDatabaseConnect->isEnabled());
+    ActionDataSourceDisconnect->setEnabled(m_module.ActionDatabaseDisconnect->isEnabled());
 }
 
 void TFrameSettingsDataSource::EnableWhileDisconnected()
 {
-    const bool disconnected = !DMDatabase || !DMDatabase->IsConnected();
-    GroupConnectionProperties->setEnabled(disconnected);
-    CheckBoxPingConnection->setEnabled(disconnected);
-    SpinEditPingInterval->setEnabled(disconnected);
+    GroupConnection->SetEditable(!m_module.IsConnected());
 }
 
 // ---- Editors ---------------------------------------------------------------------------------
-
-void TFrameSettingsDataSource::ComboBoxDriverNameChange()
-{
-    if (m_filling)
-        return;
-    const QString driver = ComboBoxDriverName->currentText();
-    if (DMDatabase) {
-        DMDatabase->DriverNameChanged(driver);
-    } else {
-        FDConnectionSettings()->DriverID = driver;
-        ActionDriverNameChangeExecute();
-    }
-    FillRecentFiles();
-    ComboBoxODBCDriver->setCurrentIndex(-1);
-}
-
-void TFrameSettingsDataSource::ComboBoxODBCDriverChange()
-{
-    if (m_filling)
-        return;
-    const QString driver =
-        ComboBoxODBCDriver->currentIndex() < 0 ? QString() : ComboBoxODBCDriver->currentText();
-    if (DMDatabase)
-        DMDatabase->ODBCDriverChanged(driver);
-    else
-        FDConnectionSettings()->ODBCDriver = driver;
-}
-
-void TFrameSettingsDataSource::FillRecentFiles()
-{
-    const QSignalBlocker blocker(EditDatabaseFile);
-    const QString text = EditDatabaseFile->currentText();
-    EditDatabaseFile->clear();
-    if (DMDatabase)
-        EditDatabaseFile->addItems(DMDatabase->RecentDatabaseFiles());
-    EditDatabaseFile->setEditText(text);
-}
-
-void TFrameSettingsDataSource::ButtonBrowseDatabaseFileClick()
-{
-    const QString text = EditDatabaseFile->currentText();
-    const QString folder = text.isEmpty() ? QDir::homePath() : QFileInfo(text).absolutePath();
-    const QString path =
-        QFileDialog::getOpenFileName(this, QString(), folder, QStringLiteral("All files (*)"));
-    if (path.isEmpty())
-        return;
-    if (DMDatabase) {
-        DMDatabase->DatabaseFileChosen(path);
-        FillRecentFiles();
-    }
-    EditDatabaseFile->setEditText(path);
-}
-
-void TFrameSettingsDataSource::CheckBoxPingConnectionClick(bool checked)
-{
-    TVlFDConnectionSettings *settings = FDConnectionSettings();
-    settings->PingConnection = checked;
-    settings->PingInterval = SpinEditPingInterval->value();
-    if (DMDatabase)
-        DMDatabase->SetPingEnabled(checked);
-}
 
 void TFrameSettingsDataSource::SetRefreshEditorEnabled(bool enabled)
 {

@@ -2,6 +2,7 @@
 
 #include "Setting/frames/ActiveConnectionsQuery.h"
 #include "Setting/frames/AutomaticBackupGroup.h"
+#include "Setting/frames/ConnectionGroup.h"
 #include "Setting/frames/ManualBackupGroup.h"
 #include "Setting/frames/SysTabGroup.h"
 
@@ -11,7 +12,6 @@ class FolderNameEdit;
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -36,13 +36,12 @@ class TableViewNavigator;
 // which also saves both records unless the application is terminating.
 //
 // While it exists the frame follows the driver switches, connects and disconnects of the database
-// module that existed when it was created (its signals). Works without a database module, with
-// Connect and Disconnect disabled.
+// module it is given (its signals); the module outlives the frame.
 class TFrameSettingsDataSource : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TFrameSettingsDataSource(QWidget *parent = nullptr);
+    explicit TFrameSettingsDataSource(TDMDatabase &module, QWidget *parent = nullptr);
     ~TFrameSettingsDataSource() override;
 
     // Hides or shows a group: a page of the top group loses or regains its tab.
@@ -79,7 +78,7 @@ public:
     // Groups. The pages of GroupTop: GroupConnection, GroupTools, GroupConfirmations, GroupInfo
     // (hidden until a host shows it), GroupActiveConnections, GroupSysTab.
     QTabWidget *GroupTop = nullptr;
-    QWidget *GroupConnection = nullptr;
+    TConnectionGroup *GroupConnection = nullptr;
     QWidget *GroupConnectionProperties = nullptr;
     QGroupBox *GroupOptions = nullptr;
     QWidget *GroupTools = nullptr;
@@ -91,7 +90,7 @@ public:
     QWidget *GroupActiveConnections = nullptr;
     TSysTabGroup *GroupSysTab = nullptr;
 
-    // Connection properties.
+    // Connection properties and options (the controls of GroupConnection).
     QComboBox *ComboBoxDriverName = nullptr;
     QComboBox *ComboBoxODBCDriver = nullptr;
     QLineEdit *EditDatabase = nullptr;
@@ -106,7 +105,6 @@ public:
     QToolButton *ButtonConnect = nullptr;
     QToolButton *ButtonDisconnect = nullptr;
 
-    // Options.
     QCheckBox *CheckBoxConnectOnStartup = nullptr;
     QCheckBox *CheckBoxAutoReconnect = nullptr;
     QCheckBox *CheckBoxPromptOnDisconnect = nullptr;
@@ -170,19 +168,9 @@ private:
     void FollowDatabaseModule();
     void ApplyBehaviourSettings();
 
-    void ComboBoxDriverNameChange();
-    void ComboBoxODBCDriverChange();
-    void ButtonBrowseDatabaseFileClick();
-    void CheckBoxPingConnectionClick(bool checked);
     void CheckBoxRefreshEnabledClick(bool checked);
     void SetRefreshEditorEnabled(bool enabled);
 
-    void FillRecentFiles();
-    // The ODBC Advanced text the edit stands for: its masked password values are the real ones.
-    [[nodiscard]] QString ODBCAdvancedText() const;
-    // Puts a real ODBC Advanced text into the edit, its password values masked.
-    void ShowODBCAdvanced(const QString &text);
-    void StoreConnectionControls();
     void FollowModuleCommands();
     void EnableWhileDisconnected();
     void FillInfoLabels();
@@ -190,12 +178,8 @@ private:
     void OpenActiveConnections();
     void CloseActiveConnections();
 
-    QFormLayout *m_connectionRows = nullptr;
-    QWidget *m_serverRow = nullptr;
-    QWidget *m_databaseFileRow = nullptr;
+    TDMDatabase &m_module;
     ResultSetTableModel *m_activeConnectionsModel = nullptr;
     TActiveConnectionsQuery m_activeConnections;
-    QString m_odbcAdvanced; // the real text behind EditODBCAdvanced's masked password values
-    bool m_filling = false;                 // the views are filling the driver lists: no change reactions
     bool m_automaticBackupForDriver = true; // the driver's database can run the backup event
 };

@@ -19,16 +19,13 @@
 namespace {
 
 // A push button that mirrors a command: its caption (a tool button would drop the "..." of
-// "Copy...") and its enabled state. Without a command the button stays disabled.
+// "Copy...") and its enabled state.
 QPushButton *CommandButton(const char *name, QAction *command, const QString &caption, QWidget *parent)
 {
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setAutoDefault(false);
     button->setMinimumWidth(90);
-    button->setEnabled(false);
-    if (!command)
-        return button;
     auto follow = [button, command] {
         button->setText(command->text());
         button->setEnabled(command->isEnabled());
@@ -41,7 +38,7 @@ QPushButton *CommandButton(const char *name, QAction *command, const QString &ca
 
 } // namespace
 
-TManualBackupGroup::TManualBackupGroup(TDMDatabase *module, QWidget *parent)
+TManualBackupGroup::TManualBackupGroup(TDMDatabase &module, QWidget *parent)
     : QGroupBox(QStringLiteral("Manual backup"), parent)
 {
     setObjectName(QStringLiteral("GroupManualBackup"));
@@ -62,12 +59,12 @@ TManualBackupGroup::TManualBackupGroup(TDMDatabase *module, QWidget *parent)
     commandFileLayout->addWidget(EditBackupCommandFileName, 1);
     commandFileLayout->addWidget(ButtonBrowseBackupCommandFileName);
 
-    ButtonBackup = CommandButton("ButtonBackup", module ? module->ActionDatabaseBackup : nullptr,
+    ButtonBackup = CommandButton("ButtonBackup", module.ActionDatabaseBackup,
                                  QStringLiteral("Backup"), this);
-    ButtonCopy = CommandButton("ButtonCopy", module ? module->ActionDatabaseCopy : nullptr,
+    ButtonCopy = CommandButton("ButtonCopy", module.ActionDatabaseCopy,
                                QStringLiteral("Copy..."), this);
     ButtonTruncateLog =
-        CommandButton("ButtonTruncateLog", module ? module->ActionDatabaseTruncateLog : nullptr,
+        CommandButton("ButtonTruncateLog", module.ActionDatabaseTruncateLog,
                       QStringLiteral("Truncate Log"), this);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(ButtonBackup);

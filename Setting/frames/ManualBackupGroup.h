@@ -18,8 +18,7 @@ class TManualBackupGroup : public QGroupBox
 {
     Q_OBJECT
 public:
-    // Without a module the command buttons stay disabled.
-    TManualBackupGroup(TDMDatabase *module, QWidget *parent);
+    TManualBackupGroup(TDMDatabase &module, QWidget *parent);
 
     // Shows the backup folder, the command file name and the offer from the behaviour record.
     void ApplySettings();

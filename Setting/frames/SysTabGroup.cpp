@@ -44,7 +44,7 @@ QPushButton *NewButton(const char *name, const QString &caption, QWidget *parent
 
 } // namespace
 
-TSysTabGroup::TSysTabGroup(TDMDatabase *module, QWidget *parent)
+TSysTabGroup::TSysTabGroup(TDMDatabase &module, QWidget *parent)
     : QWidget(parent)
     , m_module(module)
 {
@@ -52,14 +52,8 @@ TSysTabGroup::TSysTabGroup(TDMDatabase *module, QWidget *parent)
 
     GridSysTab = new QTableView(this);
     GridSysTab->setObjectName(QStringLiteral("GridSysTab"));
-    if (module) {
-        module->SysTab().SysTabRows->setColumns(SysTabColumns());
-        GridSysTab->setModel(module->SysTab().DataSourceSysTab);
-    } else {
-        auto *empty = new ResultSetTableModel(this);
-        empty->setColumns(SysTabColumns());
-        GridSysTab->setModel(empty);
-    }
+    module.SysTab().SysTabRows->setColumns(SysTabColumns());
+    GridSysTab->setModel(module.SysTab().DataSourceSysTab);
     GridSysTab->setColumnHidden(0, true);
     GridSysTab->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridSysTab->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -76,8 +70,6 @@ TSysTabGroup::TSysTabGroup(TDMDatabase *module, QWidget *parent)
 
     ButtonDropTriggers = NewButton("ButtonDropTriggers", QStringLiteral("Drop Triggers"), this);
     ButtonDeleteTableInfo = NewButton("ButtonDeleteTableInfo", QStringLiteral("Delete Table Info"), this);
-    ButtonDropTriggers->setEnabled(module != nullptr);
-    ButtonDeleteTableInfo->setEnabled(module != nullptr);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(ButtonDropTriggers);
@@ -103,11 +95,9 @@ void TSysTabGroup::FitColumns()
 
 void TSysTabGroup::DeleteRow(int row)
 {
-    if (!m_module)
-        return;
     const int column = std::max(GridSysTab->currentIndex().column(), 1);
     try {
-        m_module->SysTab().DeleteRow(row);
+        m_module.SysTab().DeleteRow(row);
     } catch (const Exception &) {
         Application::ShowException(std::current_exception());
         return;
@@ -121,14 +111,11 @@ void TSysTabGroup::DeleteRow(int row)
 
 void TSysTabGroup::ButtonDropTriggersClick()
 {
-    if (!m_module)
-        return;
-    m_module->DropAllTriggers();
+    m_module.DropAllTriggers();
     FitColumns();
 }
 
 void TSysTabGroup::ButtonDeleteTableInfoClick()
 {
-    if (m_module)
-        m_module->DeleteSysTabRows(kTableInformation);
+    m_module.DeleteSysTabRows(kTableInformation);
 }

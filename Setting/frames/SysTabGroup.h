@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 class QPushButton;
@@ -12,14 +11,13 @@ class TableViewNavigator;
 // grid with a navigator that deletes the current row without a question, and the buttons that drop
 // the sibling product's triggers and delete the table-information rows.
 //
-// Shows the registry of the module given at construction; without one the grid stays empty and
-// the buttons disabled. Failures of the module's work are logged by the module; a row that cannot
+// Shows the registry of the module given at construction. Failures of the module's work are logged by the module; a row that cannot
 // be deleted is shown in the standard error box.
 class TSysTabGroup : public QWidget
 {
     Q_OBJECT
 public:
-    TSysTabGroup(TDMDatabase *module, QWidget *parent);
+    TSysTabGroup(TDMDatabase &module, QWidget *parent);
 
     void FitColumns();
 
@@ -33,5 +31,5 @@ private:
     void ButtonDropTriggersClick();
     void ButtonDeleteTableInfoClick();
 
-    QPointer<TDMDatabase> m_module;
+    TDMDatabase &m_module;
 };

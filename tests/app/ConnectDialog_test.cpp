@@ -30,12 +30,10 @@ protected:
         FDConnectionSettings()->DriverID = "SQLite";
         FDConnectionSettings()->DatabaseFile = home() + "/data.sqlite";
         m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
-        DMDatabase = m_module.get();
     }
     void TearDown() override
     {
         m_module.reset();
-        DMDatabase = nullptr;
         IsolatedTest::TearDown();
     }
     static QStringList VisibleTabs(const QTabWidget *tabs)
@@ -52,7 +50,7 @@ protected:
 
 TEST_F(ConnectDialog, shows_the_connection_and_information_tabs_starting_on_the_first)
 {
-    TVlDBConnectDialog dialog;
+    TVlDBConnectDialog dialog(*m_module);
     EXPECT_EQ(dialog.windowTitle(), "Connect");
     EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(VisibleTabs(dialog.Frame->GroupTop),
@@ -68,7 +66,7 @@ TEST_F(ConnectDialog, shows_the_connection_and_information_tabs_starting_on_the_
 
 TEST_F(ConnectDialog, a_connect_that_succeeds_closes_the_dialog)
 {
-    TVlDBConnectDialog dialog;
+    TVlDBConnectDialog dialog(*m_module);
     dialog.show();
     dialog.Frame->ButtonConnect->click();
     EXPECT_TRUE(m_module->IsConnected());
@@ -80,7 +78,7 @@ TEST_F(ConnectDialog, a_connect_that_fails_stays_open_and_keeps_the_typed_settin
 {
     const QString typed = home() + "/no/such/folder/x.sqlite";
     {
-        TVlDBConnectDialog dialog;
+        TVlDBConnectDialog dialog(*m_module);
         dialog.show();
         dialog.Frame->EditDatabaseFile->setEditText(typed);
         dialog.Frame->ButtonConnect->click();
@@ -98,7 +96,7 @@ TEST_F(ConnectDialog, disconnect_reenables_connect_and_keeps_the_dialog_open)
 {
     m_module->ActionDatabaseConnectExecute();
     ASSERT_TRUE(m_module->IsConnected());
-    TVlDBConnectDialog dialog;
+    TVlDBConnectDialog dialog(*m_module);
     dialog.show();
     EXPECT_FALSE(dialog.ActionDataSourceConnect->isEnabled());
     EXPECT_TRUE(dialog.ActionDataSourceDisconnect->isEnabled());
@@ -149,7 +147,7 @@ TEST_F(MainWindowConnect, connect_command_runs_the_dialog_and_then_follows_the_d
     press.stop();
 
     EXPECT_TRUE(sawDialog);
-    EXPECT_TRUE(DMDatabase->IsConnected());
+    EXPECT_TRUE(window->Database().IsConnected());
     EXPECT_TRUE(window->SQLDatabaseDisconnect->isEnabled());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 

@@ -223,7 +223,7 @@ TEST_F(Execute, the_close_box_during_a_statement_offers_to_cancel_it_and_close)
     EXPECT_TRUE(answers.texts().at(0).contains("A statement is still running.")) << answers.texts().at(0).toStdString();
     EXPECT_TRUE(answers.texts().at(1).contains("changes that are not committed")) << answers.texts().at(1).toStdString();
     EXPECT_TRUE(Messages().join(" ").contains("cancelled")) << Messages().join(" | ").toStdString();
-    EXPECT_FALSE(DMDatabase->FDConnection1.inTransaction());
+    EXPECT_FALSE(m_window->Database().FDConnection1.inTransaction());
 }
 
 // Answered No, the statement goes on to its end and the window stays.
@@ -263,7 +263,7 @@ TEST_F(Execute, new_clears_the_results_and_disconnect_lets_the_grid_go)
     Run("SELECT id FROM t");
     ASSERT_NE(Grid()->resultSet(), nullptr);
     m_window->SQLDatabaseDisconnect->trigger();
-    ASSERT_FALSE(DMDatabase->IsConnected());
+    ASSERT_FALSE(m_window->Database().IsConnected());
     EXPECT_EQ(Grid()->resultSet(), nullptr);
     EXPECT_EQ(Grid()->columnCount(), 0);
 

@@ -53,14 +53,14 @@ TEST_F(TerminationChild, DISABLED_a_long_statement_until_a_termination_signal)
     TerminationSignals signals;
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    DMDatabase->ActionDatabaseConnectExecute();
-    ASSERT_TRUE(DMDatabase->IsConnected());
+    window->Database().ActionDatabaseConnectExecute();
+    ASSERT_TRUE(window->Database().IsConnected());
     const auto run = [&window](const QString &sql) {
         window->MemoSQL->setPlainText(sql);
         window->SQLExecute->trigger();
     };
     run(QStringLiteral("CREATE TEMPORARY TABLE pending (n integer)"));
-    ASSERT_TRUE(DMDatabase->FDConnection1.inTransaction());
+    ASSERT_TRUE(window->Database().FDConnection1.inTransaction());
 
     QTimer::singleShot(300, [] {
         std::puts(kRunning);

@@ -182,9 +182,8 @@ TEST_F(DatabaseModuleOnPostgres, the_settings_frame_connects_to_a_data_source_na
     UseServer(m_server);
     const QString advanced = FDConnectionSettings()->ODBCAdvanced;
     FDConnectionSettings()->DriverID = QStringLiteral("SQLite");
-    DMDatabase = m_module.get();
     {
-        TFrameSettingsDataSource frame;
+        TFrameSettingsDataSource frame(*m_module);
         frame.ComboBoxDriverName->setCurrentText(QStringLiteral("ODBC"));
         EXPECT_TRUE(frame.EditODBCAdvanced->isVisibleTo(frame.GroupConnectionProperties));
         EXPECT_FALSE(frame.EditDatabase->isVisibleTo(frame.GroupConnectionProperties));
@@ -194,7 +193,6 @@ TEST_F(DatabaseModuleOnPostgres, the_settings_frame_connects_to_a_data_source_na
         EXPECT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
         EXPECT_EQ(SelectNumber(7), 7);
     }
-    DMDatabase = nullptr;
 }
 
 TEST_F(DatabaseModuleOnPostgres, a_wrong_password_gives_one_alert_and_keeps_connect_enabled)

@@ -43,8 +43,8 @@ void MainWindowOnSqlite::TearDown()
 
 void MainWindowOnSqlite::Connect()
 {
-    DMDatabase->ActionDatabaseConnectExecute();
-    ASSERT_TRUE(DMDatabase->IsConnected());
+    m_window->Database().ActionDatabaseConnectExecute();
+    ASSERT_TRUE(m_window->Database().IsConnected());
 }
 
 void MainWindowOnSqlite::Run(const QString &sql)

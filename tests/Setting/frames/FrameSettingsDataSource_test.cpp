@@ -45,19 +45,17 @@ protected:
         s->DriverID = "SQLite";
         s->DatabaseFile = home() + "/data.sqlite";
         m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
-        DMDatabase = m_module.get();
     }
     void TearDown() override
     {
         m_frame.reset();
         m_module.reset();
-        DMDatabase = nullptr;
         IsolatedTest::TearDown();
     }
     TFrameSettingsDataSource &Frame()
     {
         if (!m_frame)
-            m_frame = std::make_unique<TFrameSettingsDataSource>();
+            m_frame = std::make_unique<TFrameSettingsDataSource>(*m_module);
         return *m_frame;
     }
     static QStringList InfoTexts(TFrameSettingsDataSource &f)

@@ -47,20 +47,18 @@ protected:
         m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
         m_module->Prompt.AskYesNo = [](const QString &) { return true; };
         m_module->SysTab().QuerySysTab.setSql("SELECT * FROM trvnta30_systab");
-        DMDatabase = m_module.get();
     }
     void TearDown() override
     {
         m_frame.reset();
         m_module.reset();
-        DMDatabase = nullptr;
         IsolatedTest::TearDown();
     }
 
     TFrameSettingsDataSource &Frame()
     {
         if (!m_frame)
-            m_frame = std::make_unique<TFrameSettingsDataSource>();
+            m_frame = std::make_unique<TFrameSettingsDataSource>(*m_module);
         return *m_frame;
     }
     void Connect()
