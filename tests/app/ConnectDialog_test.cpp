@@ -1,7 +1,5 @@
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/frames/FrameSettingsDataSource.h"
-#include "Setting/VlDBSettings.h"
-#include "app/DatabasePromptBoxes.h"
 #include "app/ISql.h"
 #include "app/MenuImages.h"
 #include "app/VlDBConnectDialog.h"
@@ -9,6 +7,8 @@
 #include "platform/widgets/AlertPopup.h"
 #include "platform/widgets/AlertWindowManager.h"
 #include "system/DMSystem.h"
+#include "tests/support/MainWindowFixture.h"
+#include "tests/support/ModuleFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAction>
@@ -21,21 +21,9 @@
 
 namespace {
 
-class ConnectDialog : public IsolatedTest
+class ConnectDialog : public ModuleOnSqlite
 {
 protected:
-    void SetUp() override
-    {
-        IsolatedTest::SetUp();
-        FDConnectionSettings()->DriverID = "SQLite";
-        FDConnectionSettings()->DatabaseFile = home() + "/data.sqlite";
-        m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
-    }
-    void TearDown() override
-    {
-        m_module.reset();
-        IsolatedTest::TearDown();
-    }
     static QStringList VisibleTabs(const QTabWidget *tabs)
     {
         QStringList texts;
@@ -44,8 +32,6 @@ protected:
                 texts << tabs->tabText(i);
         return texts;
     }
-
-    std::unique_ptr<TDMDatabase> m_module;
 };
 
 TEST_F(ConnectDialog, shows_the_connection_and_information_tabs_starting_on_the_first)
@@ -110,29 +96,12 @@ TEST_F(ConnectDialog, disconnect_reenables_connect_and_keeps_the_dialog_open)
     EXPECT_FALSE(dialog.Frame->ButtonDisconnect->isEnabled());
 }
 
-class MainWindowConnect : public IsolatedTest
-{
-protected:
-    void SetUp() override
-    {
-        IsolatedTest::SetUp();
-        m_images = std::make_unique<TMenuImages>();
-        DBSettings()->ConnectOnStartup = false;
-        FDConnectionSettings()->DriverID = "SQLite";
-        FDConnectionSettings()->DatabaseFile = home() + "/data.sqlite";
-    }
-    void TearDown() override
-    {
-        m_images.reset();
-        IsolatedTest::TearDown();
-    }
-    std::unique_ptr<TMenuImages> m_images;
-};
+// The main window's Connect command, answered in its dialog.
+using MainWindowConnect = MainWindowOnSqlite;
 
 TEST_F(MainWindowConnect, connect_command_runs_the_dialog_and_then_follows_the_disconnect_command)
 {
-    auto window = std::make_unique<TISql>();
-    window->show();
+    TISql *window = m_window.get();
     ASSERT_FALSE(window->SQLDatabaseDisconnect->isEnabled());
     bool sawDialog = false;
     QTimer press;
@@ -150,11 +119,6 @@ TEST_F(MainWindowConnect, connect_command_runs_the_dialog_and_then_follows_the_d
     EXPECT_TRUE(window->Database().IsConnected());
     EXPECT_TRUE(window->SQLDatabaseDisconnect->isEnabled());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-
-    window->close();
-    IsolatedTest::releaseSingletons();
-    window.reset();
-    FreeSystemModule();
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/VlDBSettings.h"
 #include "database/DMDatabase.h"
-#include "app/DatabasePromptBoxes.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DriverManager.h"
 #include "platform/data/Query.h"
 #include "platform/widgets/AlertPopup.h"
 #include "platform/widgets/AlertWindowManager.h"
 #include "system/DMSystem.h"
+#include "tests/support/ModuleFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/AlertTexts.h"
 
@@ -18,29 +18,18 @@
 
 namespace {
 
-class DatabaseModule : public IsolatedTest
+class DatabaseModule : public ModuleOnSqlite
 {
 protected:
     void SetUp() override
     {
-        IsolatedTest::SetUp();
-        TVlFDConnectionSettings *s = FDConnectionSettings();
-        s->DriverID = "SQLite";
-        s->DatabaseFile = home() + "/data.sqlite";
-        s->PingConnection = true;
-        m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
+        ModuleOnSqlite::SetUp();
+        FDConnectionSettings()->PingConnection = true;
         m_module->Prompt.AskYesNo = [this](const QString &q) {
             m_questions << q;
             return m_answer;
         };
     }
-    void TearDown() override
-    {
-        m_module.reset();
-        IsolatedTest::TearDown();
-    }
-
-    std::unique_ptr<TDMDatabase> m_module;
     QStringList m_questions;
     bool m_answer = true;
 };

@@ -1,10 +1,10 @@
 #include "database/DMUser.h"
 #include "Setting/FDConnectionSettings.h"
-#include "app/DatabasePromptBoxes.h"
 #include "database/DMDatabase.h"
 #include "platform/data/DataError.h"
 #include "platform/data/ResultSet.h"
 #include "system/DMSystem.h"
+#include "tests/support/ModuleFixture.h"
 #include "tests/support/SqlRows.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -14,20 +14,15 @@ namespace {
 
 // A SQLite database with an attached schema "SYS" that holds the catalogue tables the module's
 // installed statements read, as SQL Anywhere names them.
-class DatabaseUsers : public IsolatedTest
+class DatabaseUsers : public ModuleOnSqlite
 {
 protected:
     void SetUp() override
     {
-        IsolatedTest::SetUp();
-        TVlFDConnectionSettings *s = FDConnectionSettings();
-        s->DriverID = "SQLite";
-        s->DatabaseFile = home() + "/data.sqlite";
-        m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
-        m_module->ActionDatabaseConnectExecute();
-        ASSERT_TRUE(m_module->IsConnected());
+        ModuleOnSqlite::SetUp();
+        Connect();
         // Where the installation data puts the SQL Anywhere files.
-        s->SetSQLFolderName(SystemModule()->GetAppDataFolder() + "/ASA");
+        FDConnectionSettings()->SetSQLFolderName(SystemModule()->GetAppDataFolder() + "/ASA");
         Execute(R"(ATTACH ':memory:' AS "SYS")");
         Execute(R"(
 CREATE TABLE "SYS"."SYSUSERPERM" (user_id INTEGER, user_name TEXT, password BLOB, resourceauth TEXT,
@@ -47,11 +42,6 @@ CREATE TABLE "SYS"."SYSTRIGGER" (trigger_id INTEGER, table_id INTEGER, trigger_n
 INSERT INTO "SYS"."SYSTRIGGER" VALUES (1, 2, 'tr_systab');
 COMMIT)");
     }
-    void TearDown() override
-    {
-        m_module.reset();
-        IsolatedTest::TearDown();
-    }
     void Execute(const QString &sql) { ExecuteSql(m_module->FDConnection1, sql); }
     static QStringList Column(const ResultSet &rows, int column)
     {
@@ -68,7 +58,6 @@ COMMIT)");
         return n;
     }
 
-    std::unique_ptr<TDMDatabase> m_module;
 };
 
 TEST_F(DatabaseUsers, the_installed_statements_read_the_catalogue)

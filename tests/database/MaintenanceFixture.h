@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Setting/FDConnectionSettings.h"
-#include "app/DatabasePromptBoxes.h"
 #include "database/DMDatabase.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
@@ -9,6 +8,7 @@
 #include "platform/widgets/AlertWindowManager.h"
 #include "system/DMSystem.h"
 #include "tests/support/AlertTexts.h"
+#include "tests/support/ModuleFixture.h"
 #include "tests/support/SqlRows.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
@@ -23,29 +23,13 @@
 // installed script files copied into the test's folders. What the module's statements change
 // stays in the connection's open transaction, so the tests read it back through the same
 // connection.
-class MaintenanceTest : public IsolatedTest
+class MaintenanceTest : public ModuleOnSqlite
 {
 protected:
     void SetUp() override
     {
-        IsolatedTest::SetUp();
-        SystemModule(); // copies the installed scripts before a test puts its own beside them
-        TVlFDConnectionSettings *settings = FDConnectionSettings();
-        settings->DriverID = QStringLiteral("SQLite");
-        settings->DatabaseFile = DatabaseFile();
-        m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
+        ModuleOnSqlite::SetUp();
         m_module->Prompt.AskYesNo = [](const QString &) { return true; };
-    }
-    void TearDown() override
-    {
-        m_module.reset();
-        IsolatedTest::TearDown();
-    }
-
-    void Connect()
-    {
-        m_module->ActionDatabaseConnectExecute();
-        ASSERT_TRUE(m_module->IsConnected());
     }
     // The connection alone, without the Connect command's registry work.
     void OpenConnection()
@@ -54,7 +38,6 @@ protected:
         ASSERT_TRUE(m_module->IsConnected());
     }
 
-    [[nodiscard]] QString DatabaseFile() const { return home() + QStringLiteral("/data.sqlite"); }
     [[nodiscard]] QString ProductFolder(const QString &known) const
     {
         return known + QStringLiteral("/Veltrano/Quillon 1.0");
@@ -73,8 +56,6 @@ protected:
     // ExecuteSql() and QueryRows() on the module's connection.
     void Exec(const QString &sql) { ExecuteSql(m_module->FDConnection1, sql); }
     QStringList Rows(const QString &sql) { return QueryRows(m_module->FDConnection1, sql); }
-
-    std::unique_ptr<TDMDatabase> m_module;
 };
 
 // Sets an environment variable for the life of the guard.

@@ -5,13 +5,13 @@
 #include "Setting/frames/ManualBackupGroup.h"
 #include "Setting/OdbcAdvancedSecrets.h"
 #include "Setting/VlDBSettings.h"
-#include "app/DatabasePromptBoxes.h"
 #include "database/DMDatabase.h"
 #include "platform/widgets/AlertPopup.h"
 #include "platform/widgets/AlertWindowManager.h"
 #include "platform/widgets/Application.h"
 #include "system/DMSystem.h"
 #include "tests/support/AlertTexts.h"
+#include "tests/support/ModuleFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAbstractItemModel>
@@ -35,22 +35,13 @@
 
 namespace {
 
-class SettingsFrame : public IsolatedTest
+class SettingsFrame : public ModuleOnSqlite
 {
 protected:
-    void SetUp() override
-    {
-        IsolatedTest::SetUp();
-        TVlFDConnectionSettings *s = FDConnectionSettings();
-        s->DriverID = "SQLite";
-        s->DatabaseFile = home() + "/data.sqlite";
-        m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
-    }
     void TearDown() override
     {
         m_frame.reset();
-        m_module.reset();
-        IsolatedTest::TearDown();
+        ModuleOnSqlite::TearDown();
     }
     TFrameSettingsDataSource &Frame()
     {
@@ -73,7 +64,6 @@ protected:
         return control->isVisibleTo(f.GroupConnectionProperties);
     }
 
-    std::unique_ptr<TDMDatabase> m_module;
     std::unique_ptr<TFrameSettingsDataSource> m_frame;
 };
 

@@ -4,12 +4,12 @@
 #include "Setting/frames/ManualBackupGroup.h"
 #include "Setting/frames/SysTabGroup.h"
 #include "Setting/VlDBSettings.h"
-#include "app/DatabasePromptBoxes.h"
 #include "database/DMDatabase.h"
 #include "database/maintenance/SysTabRegistry.h"
 #include "platform/widgets/FolderNameEdit.h"
 #include "platform/widgets/TableViewNavigator.h"
 #include "system/DMSystem.h"
+#include "tests/support/ModuleFixture.h"
 #include "tests/support/SqlRows.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
@@ -34,25 +34,19 @@ namespace {
 // The frame over a database module whose connection goes to a SQLite file. SQLite has neither the
 // owner "dba" nor an event catalogue: the registry is read without the owner, and the automatic
 // backup event lives in a table SYSEVENT that the event scripts fill and empty.
-class ToolsFrame : public IsolatedTest
+class ToolsFrame : public ModuleOnSqlite
 {
 protected:
     void SetUp() override
     {
-        IsolatedTest::SetUp();
-        SystemModule();
-        TVlFDConnectionSettings *settings = FDConnectionSettings();
-        settings->DriverID = "SQLite";
-        settings->DatabaseFile = home() + "/data.sqlite";
-        m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
+        ModuleOnSqlite::SetUp();
         m_module->Prompt.AskYesNo = [](const QString &) { return true; };
         m_module->SysTab().QuerySysTab.setSql("SELECT * FROM trvnta30_systab");
     }
     void TearDown() override
     {
         m_frame.reset();
-        m_module.reset();
-        IsolatedTest::TearDown();
+        ModuleOnSqlite::TearDown();
     }
 
     TFrameSettingsDataSource &Frame()
@@ -63,8 +57,7 @@ protected:
     }
     void Connect()
     {
-        m_module->ActionDatabaseConnectExecute();
-        ASSERT_TRUE(m_module->IsConnected());
+        ModuleOnSqlite::Connect();
         ASSERT_TRUE(m_module->SysTab().IsQuerySysTabOpen());
     }
     void Exec(const QString &sql) { ExecuteSql(m_module->FDConnection1, sql); }
@@ -92,7 +85,6 @@ protected:
         return cells;
     }
 
-    std::unique_ptr<TDMDatabase> m_module;
     std::unique_ptr<TFrameSettingsDataSource> m_frame;
 };
 
