@@ -11,7 +11,7 @@
 #include "platform/widgets/Application.h"
 #include "system/DMSystem.h"
 #include "tests/support/AlertTexts.h"
-#include "tests/support/ModuleFixture.h"
+#include "tests/Setting/frames/FrameFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAbstractItemModel>
@@ -35,20 +35,9 @@
 
 namespace {
 
-class SettingsFrame : public ModuleOnSqlite
+class SettingsFrame : public FrameOnSqlite
 {
 protected:
-    void TearDown() override
-    {
-        m_frame.reset();
-        ModuleOnSqlite::TearDown();
-    }
-    TFrameSettingsDataSource &Frame()
-    {
-        if (!m_frame)
-            m_frame = std::make_unique<TFrameSettingsDataSource>(*m_module);
-        return *m_frame;
-    }
     static QStringList InfoTexts(TFrameSettingsDataSource &f)
     {
         QStringList texts;
@@ -63,8 +52,6 @@ protected:
     {
         return control->isVisibleTo(f.GroupConnectionProperties);
     }
-
-    std::unique_ptr<TFrameSettingsDataSource> m_frame;
 };
 
 TEST_F(SettingsFrame, shows_the_stored_settings_and_selects_nothing_for_a_name_not_in_a_list)

@@ -9,7 +9,7 @@
 #include "platform/widgets/FolderNameEdit.h"
 #include "platform/widgets/TableViewNavigator.h"
 #include "system/DMSystem.h"
-#include "tests/support/ModuleFixture.h"
+#include "tests/Setting/frames/FrameFixture.h"
 #include "tests/support/SqlRows.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
@@ -34,7 +34,7 @@ namespace {
 // The frame over a database module whose connection goes to a SQLite file. SQLite has neither the
 // owner "dba" nor an event catalogue: the registry is read without the owner, and the automatic
 // backup event lives in a table SYSEVENT that the event scripts fill and empty.
-class ToolsFrame : public ModuleOnSqlite
+class ToolsFrame : public FrameOnSqlite
 {
 protected:
     void SetUp() override
@@ -43,18 +43,7 @@ protected:
         m_module->Prompt.AskYesNo = [](const QString &) { return true; };
         m_module->SysTab().QuerySysTab.setSql("SELECT * FROM trvnta30_systab");
     }
-    void TearDown() override
-    {
-        m_frame.reset();
-        ModuleOnSqlite::TearDown();
-    }
 
-    TFrameSettingsDataSource &Frame()
-    {
-        if (!m_frame)
-            m_frame = std::make_unique<TFrameSettingsDataSource>(*m_module);
-        return *m_frame;
-    }
     void Connect()
     {
         ModuleOnSqlite::Connect();
@@ -84,8 +73,6 @@ protected:
                 cells << grid->model()->index(row, c).data().toString();
         return cells;
     }
-
-    std::unique_ptr<TFrameSettingsDataSource> m_frame;
 };
 
 struct Schedule
