@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -40,6 +42,18 @@ QCheckBox *NewCheckBox(const char *name, const QString &caption, QWidget *parent
     auto *box = new QCheckBox(caption, parent);
     box->setObjectName(QLatin1String(name));
     return box;
+}
+
+QTableView *NewRowGrid(const char *name, QAbstractItemModel *model, QWidget *parent)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(QLatin1String(name));
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->verticalHeader()->hide();
+    return grid;
 }
 
 QWidget *Row(QWidget *parent, std::initializer_list<QWidget *> widgets, std::initializer_list<QWidget *> stretching)

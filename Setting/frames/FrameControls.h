@@ -4,8 +4,10 @@
 
 #include <initializer_list>
 
+class QAbstractItemModel;
 class QCheckBox;
 class QLineEdit;
+class QTableView;
 
 // Controls the settings frame and its groups build alike.
 namespace FrameControls {
@@ -26,6 +28,9 @@ private:
 
 [[nodiscard]] QLineEdit *NewEdit(const char *name, QWidget *parent);
 [[nodiscard]] QCheckBox *NewCheckBox(const char *name, const QString &caption, QWidget *parent);
+
+// A read-only grid over the model that selects whole rows, one at a time, without row numbers.
+[[nodiscard]] QTableView *NewRowGrid(const char *name, QAbstractItemModel *model, QWidget *parent);
 
 // A row of widgets without margins, for a form row that holds more than one control; the
 // widgets listed in `stretching` take the spare width, else a stretch at the end does.

@@ -21,7 +21,6 @@
 #include <QDesktopServices>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -284,13 +283,7 @@ QWidget *TFrameSettingsDataSource::CreateActiveConnectionsGroup()
     GroupActiveConnections->setObjectName(QStringLiteral("GroupActiveConnections"));
     m_activeConnectionsModel = new ResultSetTableModel(this);
     m_activeConnectionsModel->setColumns(TActiveConnectionsQuery::Columns());
-    GridActiveConnections = new QTableView(GroupActiveConnections);
-    GridActiveConnections->setObjectName(QStringLiteral("GridActiveConnections"));
-    GridActiveConnections->setModel(m_activeConnectionsModel);
-    GridActiveConnections->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridActiveConnections->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GridActiveConnections->setSelectionMode(QAbstractItemView::SingleSelection);
-    GridActiveConnections->verticalHeader()->hide();
+    GridActiveConnections = NewRowGrid("GridActiveConnections", m_activeConnectionsModel, GroupActiveConnections);
     NavigatorActiveConnections = new TableViewNavigator(GroupActiveConnections);
     NavigatorActiveConnections->setObjectName(QStringLiteral("NavigatorActiveConnections"));
     NavigatorActiveConnections->setView(GridActiveConnections);

@@ -1,5 +1,6 @@
 #include "Setting/frames/SysTabGroup.h"
 
+#include "Setting/frames/FrameControls.h"
 #include "database/DMDatabase.h"
 #include "database/maintenance/SysTabRegistry.h"
 #include "platform/Exception.h"
@@ -8,7 +9,6 @@
 #include "platform/widgets/TableViewNavigator.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -50,15 +50,9 @@ TSysTabGroup::TSysTabGroup(TDMDatabase &module, QWidget *parent)
 {
     setObjectName(QStringLiteral("GroupSysTab"));
 
-    GridSysTab = new QTableView(this);
-    GridSysTab->setObjectName(QStringLiteral("GridSysTab"));
     module.SysTab().SysTabRows->setColumns(SysTabColumns());
-    GridSysTab->setModel(module.SysTab().DataSourceSysTab);
+    GridSysTab = FrameControls::NewRowGrid("GridSysTab", module.SysTab().DataSourceSysTab, this);
     GridSysTab->setColumnHidden(0, true);
-    GridSysTab->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridSysTab->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GridSysTab->setSelectionMode(QAbstractItemView::SingleSelection);
-    GridSysTab->verticalHeader()->hide();
 
     NavigatorSysTab = new TableViewNavigator(this);
     NavigatorSysTab->setObjectName(QStringLiteral("NavigatorSysTab"));
