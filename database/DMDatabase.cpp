@@ -1,9 +1,10 @@
 #include "database/DMDatabase.h"
 
-#include "database/DMUser.h"
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/VlDBSettings.h"
 #include "database/ConnectionParameterLists.h"
+#include "database/DMUser.h"
+#include "database/ServerQuestions.h"
 #include "database/maintenance/AutomaticBackupEvent.h"
 #include "database/maintenance/DatabaseBackup.h"
 #include "database/maintenance/DatabaseCreation.h"
@@ -578,174 +579,42 @@ void TDMDatabase::DatabaseFileChosen(const QString &path)
 
 // ---- Questions about the server --------------------------------------------------------------
 
-QString TDMDatabase::FirstValue(const QString &sql)
-{
-    Query query(&FDConnection1);
-    query.setSql(sql);
-    const ResultSet &rows = query.open();
-    return rows.rowCount() > 0 && rows.columnCount() > 0 ? rows.text(0, 0) : QString();
-}
-
 bool TDMDatabase::IsNetworkServer()
 {
-    if (!IsConnected())
-        return true;
-    switch (Kind()) {
-    case DatabaseKind::SQLAnywhere:
-        return FirstValue(QStringLiteral("SELECT LOWER(property('IsNetworkServer'))")) ==
-               QLatin1String("yes");
-    case DatabaseKind::MSSQL: {
-        bool ok = false;
-        const int singleUser = FirstValue(QStringLiteral("SELECT SERVERPROPERTY('IsSingleUser')")).toInt(&ok);
-        return ok && singleUser == 0;
-    }
-    default:
-        return false;
-    }
+    return ServerQuestions(FDConnection1).IsNetworkServer();
 }
 
 QString TDMDatabase::GetServerName()
 {
-    if (!IsConnected())
-        return QStringLiteral("-1");
-    if (Kind() == DatabaseKind::SQLAnywhere || Kind() == DatabaseKind::MSSQL)
-        return FirstValue(QStringLiteral("SELECT @@servername"));
-    return {};
+    return ServerQuestions(FDConnection1).ServerName();
 }
-
-namespace {
-QString VersionStatement(DatabaseKind kind)
-{
-    switch (kind) {
-    case DatabaseKind::SQLAnywhere:
-    case DatabaseKind::MSSQL:
-        return QStringLiteral("SELECT @@version");
-    case DatabaseKind::SQLite:
-        return QStringLiteral("SELECT sqlite_version()");
-    case DatabaseKind::Other:
-        return QStringLiteral("SELECT '0'");
-    case DatabaseKind::None:
-        break;
-    }
-    return {};
-}
-
-QString FirstValueOn(Connection &connection, const QString &sql, int column = 0)
-{
-    Query query(&connection);
-    query.setSql(sql);
-    const ResultSet &rows = query.open();
-    return rows.rowCount() > 0 && rows.columnCount() > column ? rows.text(0, column) : QString();
-}
-} // namespace
 
 QString TDMDatabase::GetServerVersion()
 {
-    if (!IsConnected())
-        return {};
-    const QString sql = VersionStatement(Kind());
-    if (sql.isEmpty())
-        return {};
-    try {
-        return FirstValue(sql);
-    } catch (const Exception &e) {
-        Log().exception(e);
-        return {};
-    }
+    return ServerQuestions(FDConnection1).ServerVersion();
 }
 
 int TDMDatabase::GetServerMajorVersion(Connection &connection)
 {
-    if (!connection.isOpen())
-        return -1;
-    try {
-        const QString sql = VersionStatement(DatabaseKindOf(connection.driverId()));
-        if (sql.isEmpty())
-            return -1;
-        const QString version = FirstValueOn(connection, sql);
-        const qsizetype dot = version.indexOf(QLatin1Char('.'));
-        if (dot < 0)
-            return -1;
-        bool ok = false;
-        const int major = version.left(dot).toInt(&ok);
-        return ok ? major : -1;
-    } catch (const Exception &e) {
-        Log().exception(e);
-        return -1;
-    }
+    return ServerQuestions(connection).ServerMajorVersion();
 }
 
 QString TDMDatabase::GetCurrentUser()
 {
-    if (!IsConnected())
-        return QStringLiteral("-1");
-    if (Kind() == DatabaseKind::SQLAnywhere)
-        return FirstValue(QStringLiteral("SELECT CURRENT USER"));
-    if (Kind() == DatabaseKind::MSSQL)
-        return FirstValue(QStringLiteral("SELECT CURRENT_USER"));
-    return {};
+    return ServerQuestions(FDConnection1).CurrentUser();
 }
 
 QString TDMDatabase::GetDatabaseFileName(Connection &connection)
 {
-    if (!connection.isOpen())
-        return {};
-    try {
-        switch (DatabaseKindOf(connection.driverId())) {
-        case DatabaseKind::SQLAnywhere:
-            return FirstValueOn(connection, QStringLiteral("SELECT db_property('File')"));
-        case DatabaseKind::SQLite:
-            return FirstValueOn(connection, QStringLiteral("PRAGMA database_list"), 2);
-        case DatabaseKind::Other:
-            return FirstValueOn(connection, QStringLiteral("SELECT ''"));
-        default:
-            return {};
-        }
-    } catch (const Exception &e) {
-        Log().exception(e);
-        return {};
-    }
+    return ServerQuestions(connection).DatabaseFileName();
 }
 
 QString TDMDatabase::GetConnectionNumber()
 {
-    if (!IsConnected())
-        return QStringLiteral("-1");
-    if (Kind() != DatabaseKind::SQLAnywhere)
-        return QStringLiteral("0");
-    try {
-        const QString number = FirstValue(QStringLiteral("SELECT connection_property('Number')"));
-        return number.isEmpty() ? QStringLiteral("0") : number;
-    } catch (const Exception &e) {
-        Log().exception(e);
-        return QStringLiteral("0");
-    }
+    return ServerQuestions(FDConnection1).ConnectionNumber();
 }
 
 bool TDMDatabase::TableExists(const QString &name)
 {
-    MethodLog log(QStringLiteral("TableExists()"));
-    QString sql;
-    QString column;
-    if (FDConnection1.driverId() == QLatin1String("ASA")) {
-        sql = QStringLiteral("SELECT * FROM sys.systable WHERE table_type = 'BASE' AND table_name = :name");
-        column = QStringLiteral("table_name");
-    } else if (FDConnection1.driverId() == QLatin1String("SQLite")) {
-        sql = QStringLiteral(
-            "SELECT * FROM sqlite_master WHERE type = 'table' AND tbl_name = :name COLLATE NOCASE");
-        column = QStringLiteral("tbl_name");
-    }
-    Log().message(QStringLiteral("QueryTableExists: ") + sql);
-    if (sql.isEmpty())
-        return false;
-    Query query(&FDConnection1);
-    query.setSql(sql);
-    query.setParam(QStringLiteral("name"), name);
-    const ResultSet &rows = query.open();
-    int index = -1;
-    for (int c = 0; c < rows.columnCount(); ++c)
-        if (rows.fields()[c].name.compare(column, Qt::CaseInsensitive) == 0)
-            index = c;
-    const_cast<ResultSet &>(rows).fetchAll();
-    return index >= 0 && rows.locate(index, name) >= 0;
+    return ServerQuestions(FDConnection1).TableExists(name);
 }

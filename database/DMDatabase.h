@@ -138,7 +138,6 @@ private:
     void ArmPingIfWanted();
     void LoadRecentFiles(const QString &fileName);
     void SaveRecentFiles() const;
-    [[nodiscard]] QString FirstValue(const QString &sql);
 
     QStringList m_odbcDriverNames;
     QStringList m_recentFiles;
