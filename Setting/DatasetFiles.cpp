@@ -1,9 +1,9 @@
 #include "Setting/DatasetFiles.h"
 
 #include "Setting/FDConnectionSettings.h"
-#include "platform/data/DatabaseKind.h"
 #include "platform/Exception.h"
 #include "platform/data/Connection.h"
+#include "platform/data/DatabaseKind.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
 #include "platform/log/Logger.h"

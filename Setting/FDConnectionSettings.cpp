@@ -4,14 +4,14 @@
 #include "Setting/OdbcAdvancedSecrets.h"
 #include "Setting/ProtectedPassword.h"
 #include "Setting/SettingField.h"
+#include "platform/Exception.h"
 #include "platform/PrivateFiles.h"
 #include "platform/ProcessSingleton.h"
 #include "platform/data/OdbcDataSources.h"
 #include "platform/log/Logger.h"
-#include "platform/Exception.h"
+#include "system/Folders.h"
 #include "system/InstallationData.h"
 #include "system/VersionInfo.h"
-#include "system/Folders.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 #include "standin/DatabaseCreator.h"
 #include "standin/SessionRegistry.h"
 #include "standin/SqlFunctions.h"
-#include "standin/SqliteValues.h"
 #include "standin/SqliteQuery.h"
+#include "standin/SqliteValues.h"
 #include "standin/TextUtilities.h"
 
 #include <sqlite3.h>

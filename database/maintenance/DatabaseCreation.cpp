@@ -10,9 +10,9 @@
 #include "platform/data/Query.h"
 #include "platform/log/Logger.h"
 #include "platform/widgets/OverrideCursor.h"
+#include "system/Folders.h"
 #include "system/InstallationData.h"
 #include "system/SystemError.h"
-#include "system/Folders.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "Setting/FDConnectionSettings.h"
 #include "database/ConnectionParameterLists.h"
-#include "platform/data/DatabaseKind.h"
 #include "platform/Exception.h"
+#include "platform/data/DatabaseKind.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "Setting/FDConnectionSettings.h"
-#include "Setting/frames/FrameSettingsDataSource.h"
 #include "Setting/ProtectedPassword.h"
+#include "Setting/frames/FrameSettingsDataSource.h"
 #include "app/DatabasePromptBoxes.h"
 #include "database/DMDatabase.h"
 #include "platform/data/CommandExecutor.h"
@@ -10,10 +10,10 @@
 #include "platform/widgets/AlertPopup.h"
 #include "platform/widgets/AlertWindowManager.h"
 #include "system/DMSystem.h"
-#include "tests/support/PostgresServer.h"
-#include "tests/support/TestEnvironment.h"
 #include "tests/support/AlertTexts.h"
+#include "tests/support/PostgresServer.h"
 #include "tests/support/SqlRows.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -7,9 +7,9 @@
 #include "platform/widgets/AlertPopup.h"
 #include "platform/widgets/AlertWindowManager.h"
 #include "system/DMSystem.h"
+#include "tests/support/AlertTexts.h"
 #include "tests/support/ModuleFixture.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/support/AlertTexts.h"
 
 #include <QAction>
 #include <QDir>

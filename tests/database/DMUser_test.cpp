@@ -1,6 +1,6 @@
-#include "database/DMUser.h"
 #include "Setting/FDConnectionSettings.h"
 #include "database/DMDatabase.h"
+#include "database/DMUser.h"
 #include "platform/data/DataError.h"
 #include "platform/data/ResultSet.h"
 #include "system/DMSystem.h"
