@@ -8,6 +8,9 @@
 
 #include <QDate>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 struct PrepareCase
@@ -163,6 +166,42 @@ TEST_F(SqliteConnection, binds_typed_parameters_and_fetches_rows_in_blocks)
     EXPECT_EQ(rows.value(5, 2).toDate(), QDate(2026, 12, 15));
     EXPECT_DOUBLE_EQ(rows.real(999, 3), 249.75);
     EXPECT_EQ(rows.locate(1, "N501"), 501);
+}
+
+// A result may outlive the session its cursor was open on (a grid keeps showing it): the rows that
+// came stay readable, and fetching more fails with the layer's error instead of reaching a
+// statement of a closed database or a connection that is gone.
+TEST_F(SqliteConnection, a_result_outliving_its_connection_keeps_its_rows_and_fetches_no_more)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(std::unique_ptr<Connection> &)> end;
+    } cases[] = {
+        {"closed", [](std::unique_ptr<Connection> &connection) { connection->close(); }},
+        {"destroyed", [](std::unique_ptr<Connection> &connection) { connection.reset(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto connection = std::make_unique<Connection>();
+        Open(*connection);
+        Query query(connection.get());
+        query.setSql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                     "SELECT i, 'row ' || i FROM n");
+        ResultSet &rows = query.open();
+        ASSERT_EQ(rows.rowCount(), ResultSet::kBlockSize);
+
+        c.end(connection);
+        EXPECT_EQ(rows.source() ? rows.source()->connection() : nullptr, nullptr);
+        try {
+            rows.fetchMore(ResultSet::kBlockSize);
+            ADD_FAILURE() << "fetching from a closed connection succeeded";
+        } catch (const DataError &e) {
+            EXPECT_TRUE(e.message().contains("closed")) << e.message().toStdString();
+        }
+        EXPECT_EQ(rows.rowCount(), ResultSet::kBlockSize);
+        EXPECT_EQ(rows.text(255, 1), "row 256");
+    }
 }
 
 TEST_F(SqliteConnection, runs_in_manual_commit_mode_until_the_users_commit_or_rollback)
