@@ -117,7 +117,6 @@ TFrameQGrid::TFrameQGrid(QWidget *owner)
 TFrameQGrid::~TFrameQGrid()
 {
     SaveLayout();
-    cxGridFrameQGrid->setResultSet(nullptr);
 }
 
 bool TFrameQGrid::HasDefaultLayout() const
@@ -211,12 +210,12 @@ void TFrameQGrid::BuildColumns()
 
     DataGridView *grid = cxGridFrameQGrid;
     const bool gridMode = GridGridMode->isChecked();
-    ResultSet *rows = m_query && m_query->isActive() ? m_query->resultSet() : nullptr;
+    const std::shared_ptr<ResultSet> rows = m_query ? m_query->sharedResultSet() : nullptr;
     grid->beginUpdate();
     try {
         grid->removeAllColumns();
+        grid->setResultSet(rows);
         if (rows) {
-            grid->setResultSet(rows);
             const QList<Field> &fields = rows->fields();
             for (int i = 0; i < fields.size(); ++i) {
                 if (!fields[i].visible)

@@ -102,6 +102,9 @@ public:
     [[nodiscard]] bool allFetched() const { return !m_source; }
     // The cursor, or null once all rows came.
     [[nodiscard]] RowSource *source() const { return m_source.get(); }
+    // Drops the cursor before all rows came (its statement is freed): the rows that came stay, and
+    // they are all there is from now on.
+    void endRows() { m_source.reset(); }
     // Fetches up to maxRows more rows; returns how many came. Throws DataError.
     qsizetype fetchMore(qsizetype maxRows);
     // Fetches the rest in blocks; progress (rows so far) may return false to stop early, leaving

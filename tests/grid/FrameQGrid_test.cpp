@@ -315,6 +315,17 @@ TEST_F(FrameQGrid, building_without_an_open_result_leaves_the_grid_empty_and_tak
     EXPECT_EQ(Grid()->columnCount(), 0);
     EXPECT_EQ(Grid()->model()->rowCount(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A query that closed while the grid showed its rows: they stay on show until the next build,
+    // which finds nothing open and lets them go.
+    Run(Numbers(20));
+    m_query.close();
+    EXPECT_EQ(Grid()->model()->rowCount(), 20);
+    EXPECT_EQ(Grid()->model()->index(19, 2).data().toString(), "row 20");
+    m_frame.BuildColumns();
+    EXPECT_EQ(Grid()->columnCount(), 0);
+    EXPECT_EQ(Grid()->model()->rowCount(), 0);
+    EXPECT_EQ(Grid()->resultSet(), nullptr);
 }
 
 TEST_F(FrameQGrid, reset_restores_the_layout_of_the_first_build)
