@@ -160,6 +160,17 @@ void TFrameQGrid::SetDataSource(Query *query)
     m_query = query;
 }
 
+void TFrameQGrid::Clear()
+{
+    DataGridView *grid = cxGridFrameQGrid;
+    grid->beginUpdate();
+    grid->removeAllColumns();
+    grid->clearGroupSummaries();
+    grid->clearFooterSummaries();
+    grid->setResultSet(nullptr);
+    grid->endUpdate();
+}
+
 int TFrameQGrid::SuggestedWidth(int field) const
 {
     const ResultSet *rows = m_query->resultSet();

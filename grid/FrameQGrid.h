@@ -39,6 +39,10 @@ public:
     void SetDataSource(Query *query);
     [[nodiscard]] Query *DataSource() const { return m_query; }
 
+    // Empties the grid with one repaint: no columns (and so no sorting, grouping or filter), no
+    // footer or group summaries, and no rows (the grid lets go of the result set).
+    void Clear();
+
     // Rebuilds the columns from the fields of the query's open result set and binds the grid to it
     // (no columns and no rows when it is not open); with grid mode off, loads every row first.
     // Throws DataError when fetching fails meanwhile (not reported through errorOccurred then), or
