@@ -137,11 +137,13 @@ public:
 private:
     struct Column;
     struct Pages; // memory for large results, shared by the columns
+    // Calls visitor with what the cell holds (see the reading functions, which all go through it).
+    template<class Visitor>
+    decltype(auto) visit(qsizetype row, int column, Visitor &&visitor) const;
     // The column of a cell of the row being built, the cell emptied (null) if it was set before.
     Column &rowColumn(int column);
     void discardUnfinishedRow();
     void growRows();
-    void endOfRows();
 
     QList<Field> m_fields;
     std::unique_ptr<Pages> m_pages; // before m_columns, which point into it
