@@ -4,12 +4,10 @@
 #include "app/SqlHistory.h"
 #include "app/WindowCommand.h"
 #include "grid/FrameQGrid.h"
-#include "grid/GridFunctions.h"
 #include "platform/printing/GridPrintReport.h"
 #include "platform/printing/ListPrintReport.h"
 #include "platform/printing/PrintPreview.h"
 #include "platform/printing/TextPrintReport.h"
-#include "platform/widgets/DataGridView.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -74,9 +72,6 @@ void PanelCommands::HistoryClearExecute()
     } else if (active == m_parts.messagesPanel) {
         m_parts.messages->clear();
     } else if (active == m_parts.resultsPanel) {
-        DataGridView *grid = m_parts.frame->cxGridFrameQGrid;
-        grid->beginUpdate();
-        ClearGrid(grid);
-        grid->endUpdate();
+        m_parts.frame->Clear();
     }
 }

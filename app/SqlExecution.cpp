@@ -5,11 +5,9 @@
 #include "app/WindowCommand.h"
 #include "database/DMDatabase.h"
 #include "grid/FrameQGrid.h"
-#include "grid/GridFunctions.h"
 #include "platform/data/CommandExecutor.h"
 #include "platform/data/DataError.h"
 #include "platform/log/Logger.h"
-#include "platform/widgets/DataGridView.h"
 #include "platform/widgets/WaitDialog.h"
 #include "system/InstallationData.h"
 
@@ -107,10 +105,7 @@ bool SqlExecution::HasMessageLines() const
 
 void SqlExecution::ClearResults()
 {
-    DataGridView *grid = m_parts.frame->cxGridFrameQGrid;
-    grid->beginUpdate();
-    ClearGrid(grid);
-    grid->endUpdate();
+    m_parts.frame->Clear();
     FDQuery1.close();
     FDQuery1.setSql(QString());
 }
@@ -119,10 +114,7 @@ void SqlExecution::SQLExecuteExecute()
 {
     if (m_parts.editor->document()->isEmpty())
         return;
-    DataGridView *grid = m_parts.frame->cxGridFrameQGrid;
-    grid->beginUpdate();
-    ClearGrid(grid);
-    grid->endUpdate();
+    m_parts.frame->Clear();
     m_parts.messages->clear();
     m_parts.fileExport->setEnabled(false);
     const QString statement = Trimmed(m_parts.editor->toPlainText());

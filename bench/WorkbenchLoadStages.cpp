@@ -1,7 +1,6 @@
 #include "bench/WorkbenchLoadStages.h"
 
 #include "grid/FrameQGrid.h"
-#include "grid/GridFunctions.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DriverManager.h"
 #include "platform/data/Query.h"
@@ -630,13 +629,10 @@ public:
     [[nodiscard]] Connection &connection() { return m_connection; }
     [[nodiscard]] PaintWatch &watch() { return *m_watch; }
 
-    // Empties the grid before its query goes, as the owner does.
+    // Empties the grid and unbinds its query, as the owner does.
     void clear()
     {
-        DataGridView *grid = m_frame.cxGridFrameQGrid;
-        grid->beginUpdate();
-        ClearGrid(grid);
-        grid->endUpdate();
+        m_frame.Clear();
         m_frame.SetDataSource(nullptr);
         QCoreApplication::processEvents();
     }

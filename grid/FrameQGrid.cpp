@@ -117,7 +117,6 @@ TFrameQGrid::TFrameQGrid(QWidget *owner)
 TFrameQGrid::~TFrameQGrid()
 {
     SaveLayout();
-    cxGridFrameQGrid->setResultSet(nullptr);
 }
 
 bool TFrameQGrid::HasDefaultLayout() const
@@ -159,6 +158,17 @@ void TFrameQGrid::SetDataSource(Query *query)
     if (m_query != query)
         cxGridFrameQGrid->setResultSet(nullptr);
     m_query = query;
+}
+
+void TFrameQGrid::Clear()
+{
+    DataGridView *grid = cxGridFrameQGrid;
+    grid->beginUpdate();
+    grid->removeAllColumns();
+    grid->clearGroupSummaries();
+    grid->clearFooterSummaries();
+    grid->setResultSet(nullptr);
+    grid->endUpdate();
 }
 
 int TFrameQGrid::SuggestedWidth(int field) const
@@ -211,12 +221,12 @@ void TFrameQGrid::BuildColumns()
 
     DataGridView *grid = cxGridFrameQGrid;
     const bool gridMode = GridGridMode->isChecked();
-    ResultSet *rows = m_query && m_query->isActive() ? m_query->resultSet() : nullptr;
+    const std::shared_ptr<ResultSet> rows = m_query ? m_query->sharedResultSet() : nullptr;
     grid->beginUpdate();
     try {
         grid->removeAllColumns();
+        grid->setResultSet(rows);
         if (rows) {
-            grid->setResultSet(rows);
             const QList<Field> &fields = rows->fields();
             for (int i = 0; i < fields.size(); ++i) {
                 if (!fields[i].visible)

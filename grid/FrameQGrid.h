@@ -19,8 +19,8 @@ class Query;
 // The results grid frame: one data grid over the result set of a query, with the commands the
 // owner places (expand and collapse all group rows, grid mode, export) and those it may place (print
 // preview, find panel, filter box, column customisation, reset). The owner binds its query with
-// SetDataSource, clears the grid (ClearGrid) before the query changes and calls BuildColumns once a
-// result set is open.
+// SetDataSource and calls BuildColumns once a result set is open. The grid shares that result set
+// with the query: the query may close, run again or go while the grid still shows it.
 //
 // Grid mode (the default) shows the result through a moving window: rows are fetched as the user
 // scrolls. With grid mode off, BuildColumns loads every row of the result into the grid.
@@ -34,15 +34,20 @@ public:
     // Writes the layout to the current layout file (a failure is only logged).
     ~TFrameQGrid() override;
 
-    // The query whose result the grid shows; not owned. The owner clears the grid before the
-    // query closes or goes.
+    // The query whose result the grid shows; not owned: the owner keeps it while it is bound.
+    // Binding another query lets go of the rows the grid showed.
     void SetDataSource(Query *query);
     [[nodiscard]] Query *DataSource() const { return m_query; }
 
-    // Rebuilds the columns from the fields of the query's open result set (nothing when it is not
-    // open) and binds the grid to it; with grid mode off, loads every row first. Throws DataError
-    // when fetching fails meanwhile (not reported through errorOccurred then), or of kind Cancelled
-    // when the user stops a long load with Esc; either way the grid shows the rows that came.
+    // Empties the grid with one repaint: no columns (and so no sorting, grouping or filter), no
+    // footer or group summaries, and no rows (the grid lets go of the result set).
+    void Clear();
+
+    // Rebuilds the columns from the fields of the query's open result set and binds the grid to it
+    // (no columns and no rows when it is not open); with grid mode off, loads every row first.
+    // Throws DataError when fetching fails meanwhile (not reported through errorOccurred then), or
+    // of kind Cancelled when the user stops a long load with Esc; either way the grid shows the
+    // rows that came.
     void BuildColumns();
 
     // The number of views of the grid control: always one, a table view.

@@ -54,7 +54,7 @@ GridExportStream::GridExportStream(DataGridView &grid)
     : m_grid(grid)
 {
     const DataGridModel *model = grid.model();
-    const ResultSet *rows = model->resultSet();
+    const ResultSet *rows = model->resultSet().get();
     const QList<GridColumn> columns = grid.columns();
     const QFontMetrics metrics = grid.fontMetrics();
     const int charWidth = std::max(1, metrics.averageCharWidth());

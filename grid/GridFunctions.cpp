@@ -2,16 +2,6 @@
 
 #include "platform/widgets/DataGridView.h"
 
-void ClearGrid(DataGridView *grid)
-{
-    if (!grid)
-        return;
-    grid->removeAllColumns();
-    grid->clearGroupSummaries();
-    grid->clearFooterSummaries();
-    grid->setResultSet(nullptr);
-}
-
 GridSummaryItem AddCountSummary(DataGridView *view, const QString &columnName, const QString &fieldName)
 {
     GridSummaryItem item;

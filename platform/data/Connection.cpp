@@ -2,6 +2,7 @@
 
 #include "platform/data/ConnectionBackend.h"
 #include "platform/data/ConnectionEvents.h"
+#include "platform/data/ConnectionRowSource.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DriverManager.h"
 #include "platform/log/Logger.h"
@@ -98,8 +99,29 @@ void Connection::assertUser() const
 
 Connection::~Connection()
 {
+    endCursors();
     if (m_backend)
         m_backend->close();
+}
+
+void Connection::addCursor(ConnectionRowSource *cursor)
+{
+    const std::lock_guard lock(m_cursorsMutex);
+    m_cursors.push_back(cursor);
+}
+
+void Connection::removeCursor(ConnectionRowSource *cursor)
+{
+    const std::lock_guard lock(m_cursorsMutex);
+    std::erase(m_cursors, cursor);
+}
+
+void Connection::endCursors() noexcept
+{
+    const std::lock_guard lock(m_cursorsMutex);
+    for (ConnectionRowSource *cursor : m_cursors)
+        cursor->end();
+    m_cursors.clear();
 }
 
 void Connection::setLoginHandler(LoginHandler handler)
@@ -160,6 +182,7 @@ void Connection::close()
     ConnectionEvents &events = m_events ? *m_events : noEvents();
     if (m_backend->isOpen())
         events.beforeDisconnect();
+    endCursors();
     m_backend->close();
     m_backend.reset();
     events.afterDisconnect();
@@ -271,6 +294,7 @@ bool Connection::handleError(const DataError &error)
         return false;
 
     const bool hadTransaction = inTransaction();
+    endCursors(); // they belong to the session that is gone, even when a new one opens
     if (m_backend)
         m_backend->close();
     if (hadTransaction)

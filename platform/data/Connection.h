@@ -8,9 +8,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class ConnectionBackend;
 class ConnectionEvents;
+class ConnectionRowSource;
 class DataError;
 class StatementBackend;
 
@@ -30,6 +33,10 @@ class StatementBackend;
 // holds one may take it again (the owner's events run statements of their own); any other caller
 // is refused with a DataError while it is held, and ping() skips. A command's worker gets the
 // connection handed over by the thread that holds it (lendToWorker) and gives it back when done.
+//
+// The cursors of result sets still open on it (ConnectionRowSource) end when the session ends:
+// before close(), before a lost session is dropped, and when the connection goes. Their result sets
+// keep the rows that came; fetching more from them fails.
 class Connection
 {
 public:
@@ -123,6 +130,11 @@ public:
     void noteTransactionState(bool wasInTransaction, StatementKind kind);
 
 private:
+    friend class ConnectionRowSource;
+    void addCursor(ConnectionRowSource *cursor);
+    void removeCursor(ConnectionRowSource *cursor);
+    // Ends every cursor open on the session; called before the backend closes. Never throws.
+    void endCursors() noexcept;
     void openBackend();
     // Fails loudly in debug builds when the calling thread is not the connection's user.
     void assertUser() const;
@@ -140,4 +152,8 @@ private:
     std::atomic<void *> m_owner = nullptr;
     void *m_lender = nullptr;
     int m_depth = 0; // nested Uses of the owner
+
+    // Cursors are made on a command's worker and may go on either thread.
+    std::mutex m_cursorsMutex;
+    std::vector<ConnectionRowSource *> m_cursors;
 };

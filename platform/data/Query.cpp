@@ -65,7 +65,10 @@ Query::Query(Connection *connection)
 {
 }
 
-Query::~Query() = default;
+Query::~Query()
+{
+    close();
+}
 
 void Query::setConnection(Connection *connection)
 {
@@ -206,6 +209,8 @@ qint64 Query::execute()
 
 void Query::close()
 {
+    if (m_result)
+        m_result->endRows();
     m_result.reset();
     m_pending.reset();
 }

@@ -43,16 +43,24 @@ public:
     [[nodiscard]] QString preparedSql() const;
 
     // Runs a statement that must return a result set; throws DataError otherwise. Fetches the first
-    // block of rows; the result set fetches the rest on demand.
+    // block of rows; the result set fetches the rest on demand. The reference is valid until the
+    // query closes (see sharedResultSet() to keep the rows longer).
     ResultSet &open();
     // Runs a statement without a result set; returns the rows it changed (-1 when unknown).
     qint64 execute();
     // Runs either kind; true when a result set is open afterwards.
     bool openOrExecute();
+    // Ends the result's cursor (the statement is freed: no more rows come) and lets go of the
+    // result. Whoever shares it keeps the rows that came. Also when the query goes.
     void close();
 
     [[nodiscard]] bool isActive() const { return m_result != nullptr; }
+    // The open result, null when none is open; valid until the query closes.
     [[nodiscard]] ResultSet *resultSet() const { return m_result.get(); }
+    // The open result, shared with the caller: a grid that shows it can never read a freed result,
+    // whatever goes first. Shared as a mutable result set because its holder fetches further rows
+    // into it (a grid as it scrolls) while the query is open.
+    [[nodiscard]] std::shared_ptr<ResultSet> sharedResultSet() const { return m_result; }
     [[nodiscard]] qint64 rowsAffected() const { return m_rowsAffected; }
 
     // Off: the text goes to the data source exactly as it stands, with no macros replaced and no
@@ -87,7 +95,7 @@ private:
     QString m_sql;
     QHash<QString, QString> m_macros;       // case-folded name -> text
     QHash<QString, Parameter> m_parameters; // case-folded name -> value
-    std::unique_ptr<ResultSet> m_result;
+    std::shared_ptr<ResultSet> m_result;
     std::unique_ptr<ResultSet> m_pending; // a worker's result until finishRun()
     qint64 m_rowsAffected = -1;
     bool m_readOnly = false;

@@ -201,6 +201,11 @@ QString NonNullText(QStringView text)
     return text.isEmpty() ? QStringLiteral("") : text.toString();
 }
 
+QByteArray NonNullBytes(QByteArray bytes)
+{
+    return bytes.isNull() ? QByteArray("", 0) : bytes;
+}
+
 // A text read as an integer: a whole number as it is, a real number truncated toward zero,
 // anything else 0.
 qint64 ParseInteger(QStringView text)
@@ -232,6 +237,47 @@ bool ParseBoolean(QStringView text, bool &out)
         return true;
     }
     return false;
+}
+
+// What ResultSet::visit() hands a visitor besides numbers (qint64 for integers and booleans,
+// double for reals).
+struct NullCell
+{
+};
+// The stored text of a text-kind cell, or a value that a number column keeps as text.
+struct TextCell
+{
+    QStringView text;
+};
+struct BlobCell
+{
+    QByteArrayView bytes;
+};
+
+// A visitor made of lambdas, one per kind of cell.
+template<class... Visitors>
+struct Overloaded : Visitors...
+{
+    using Visitors::operator()...;
+};
+
+// A text cell as value(): a date or time parsed from ISO text, or as its text (even an empty one)
+// when it is in another form; any other text never null (a decimal's exact digits, which a double
+// would round, and a value that a number column keeps as text).
+QVariant TextValue(FieldType type, QStringView text)
+{
+    if (!IsDateOrTimeType(type))
+        return QVariant(NonNullText(text));
+    if (type == FieldType::Date) {
+        if (const QDate d = QDate::fromString(text, Qt::ISODate); d.isValid())
+            return d;
+    } else if (type == FieldType::Time) {
+        if (const QTime t = QTime::fromString(text, Qt::ISODateWithMs); t.isValid())
+            return t;
+    } else if (const QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs); dt.isValid()) {
+        return dt;
+    }
+    return QVariant(text.toString());
 }
 
 } // namespace
@@ -281,10 +327,10 @@ struct ResultSet::Column
         const auto cell = texts->at(row);
         return QStringView(cell.data, cell.size);
     }
-    [[nodiscard]] QByteArray bytesAt(qsizetype row) const
+    [[nodiscard]] QByteArrayView blobAt(qsizetype row) const
     {
         const auto cell = bytes->at(row);
-        return QByteArray(cell.data, cell.size);
+        return QByteArrayView(cell.data, cell.size);
     }
     // The fallback text of row, if it has one.
     [[nodiscard]] bool fallbackText(qsizetype row, QStringView &out) const
@@ -486,131 +532,98 @@ bool ResultSet::isNull(qsizetype row, int column) const
     return m_columns[static_cast<std::size_t>(column)].isNull(row);
 }
 
-qint64 ResultSet::integer(qsizetype row, int column) const
+// Every reader goes through here: a null cell, then a value kept as text, then what the column's
+// storage holds.
+template<class Visitor>
+decltype(auto) ResultSet::visit(qsizetype row, int column, Visitor &&visitor) const
 {
     const Column &c = m_columns[static_cast<std::size_t>(column)];
     if (c.isNull(row))
-        return 0;
-    QStringView fallback;
-    if (c.fallbackText(row, fallback))
-        return ParseInteger(fallback);
+        return visitor(NullCell{});
+    if (QStringView kept; c.fallbackText(row, kept))
+        return visitor(TextCell{kept});
     switch (c.storage) {
     case Storage::Integer:
-        return c.integers[row];
+        return visitor(c.integers[row]);
     case Storage::Real:
-        return ClampToInteger(c.reals[row]);
+        return visitor(c.reals[row]);
     case Storage::Text:
-        return ParseInteger(c.textAt(row));
+        return visitor(TextCell{c.textAt(row)});
     case Storage::Blob:
         break;
     }
-    return ParseInteger(QString::fromUtf8(c.bytesAt(row)));
+    return visitor(BlobCell{c.blobAt(row)});
+}
+
+qint64 ResultSet::integer(qsizetype row, int column) const
+{
+    return visit(row, column, Overloaded{
+        [](NullCell) { return qint64(0); },
+        [](qint64 value) { return value; },
+        [](double value) { return ClampToInteger(value); },
+        [](TextCell cell) { return ParseInteger(cell.text); },
+        [](BlobCell cell) { return ParseInteger(QString::fromUtf8(cell.bytes)); },
+    });
 }
 
 double ResultSet::real(qsizetype row, int column) const
 {
-    const Column &c = m_columns[static_cast<std::size_t>(column)];
-    if (c.isNull(row))
-        return 0.0;
-    QStringView fallback;
-    if (c.fallbackText(row, fallback))
-        return ParseReal(fallback);
-    switch (c.storage) {
-    case Storage::Integer:
-        return static_cast<double>(c.integers[row]);
-    case Storage::Real:
-        return c.reals[row];
-    case Storage::Text:
-        return ParseReal(c.textAt(row));
-    case Storage::Blob:
-        break;
-    }
-    return ParseReal(QString::fromUtf8(c.bytesAt(row)));
+    return visit(row, column, Overloaded{
+        [](NullCell) { return 0.0; },
+        [](qint64 value) { return static_cast<double>(value); },
+        [](double value) { return value; },
+        [](TextCell cell) { return ParseReal(cell.text); },
+        [](BlobCell cell) { return ParseReal(QString::fromUtf8(cell.bytes)); },
+    });
 }
 
 QStringView ResultSet::textView(qsizetype row, int column) const
 {
-    const Column &c = m_columns[static_cast<std::size_t>(column)];
-    if (c.isNull(row))
-        return {};
-    QStringView view;
-    if (!c.fallbackText(row, view)) {
-        if (c.storage != Storage::Text)
-            return {};
-        view = c.textAt(row);
-    }
-    return view.isEmpty() ? QStringView(u"") : view;
+    return visit(row, column, Overloaded{
+        [](TextCell cell) { return cell.text.isEmpty() ? QStringView(u"") : cell.text; },
+        [](const auto &) { return QStringView(); },
+    });
 }
 
 QString ResultSet::text(qsizetype row, int column) const
 {
-    const Column &c = m_columns[static_cast<std::size_t>(column)];
-    if (c.isNull(row))
-        return {};
-    QStringView fallback;
-    if (c.fallbackText(row, fallback))
-        return NonNullText(fallback);
-    switch (c.storage) {
-    case Storage::Integer: {
-        const qint64 value = c.integers[row];
-        if (c.type == FieldType::Boolean)
-            return value ? QStringLiteral("1") : QStringLiteral("0");
-        return ToQString(FormatInteger(value));
-    }
-    case Storage::Real:
-        return ToQString(FormatReal(c.reals[row]));
-    case Storage::Text:
-        return NonNullText(c.textAt(row));
-    case Storage::Blob:
-        break;
-    }
-    return QStringLiteral("0x") + QString::fromLatin1(c.bytesAt(row).toHex());
+    return visit(row, column, Overloaded{
+        [](NullCell) { return QString(); },
+        [&](qint64 value) {
+            if (m_columns[static_cast<std::size_t>(column)].type == FieldType::Boolean)
+                return value ? QStringLiteral("1") : QStringLiteral("0");
+            return ToQString(FormatInteger(value));
+        },
+        [](double value) { return ToQString(FormatReal(value)); },
+        [](TextCell cell) { return NonNullText(cell.text); },
+        [](BlobCell cell) {
+            const QByteArray bytes = QByteArray::fromRawData(cell.bytes.data(), cell.bytes.size());
+            return QStringLiteral("0x") + QString::fromLatin1(bytes.toHex());
+        },
+    });
 }
 
 QByteArray ResultSet::blob(qsizetype row, int column) const
 {
-    const Column &c = m_columns[static_cast<std::size_t>(column)];
-    if (c.isNull(row))
-        return {};
-    QByteArray bytes = c.storage == Storage::Blob ? c.bytesAt(row) : text(row, column).toUtf8();
-    return bytes.isNull() ? QByteArray("", 0) : bytes;
+    return visit(row, column, Overloaded{
+        [](NullCell) { return QByteArray(); },
+        [](BlobCell cell) { return NonNullBytes(cell.bytes.toByteArray()); },
+        [&](const auto &) { return NonNullBytes(text(row, column).toUtf8()); },
+    });
 }
 
 QVariant ResultSet::value(qsizetype row, int column) const
 {
-    const Column &c = m_columns[static_cast<std::size_t>(column)];
-    if (c.isNull(row))
-        return {};
-    QStringView fallback;
-    if (c.fallbackText(row, fallback))
-        return NonNullText(fallback);
-    switch (c.type) {
-    case FieldType::Integer:
-        return QVariant::fromValue(c.integers[row]);
-    case FieldType::Boolean:
-        return QVariant(c.integers[row] != 0);
-    case FieldType::Real:
-        return QVariant(c.reals[row]);
-    case FieldType::Blob:
-        return QVariant(blob(row, column));
-    case FieldType::Text:
-    case FieldType::Decimal: // the exact digits; a double would round them
-        return QVariant(NonNullText(c.textAt(row)));
-    // A date or time the source wrote in a form that is not ISO reads as its text.
-    case FieldType::Date:
-        if (const QDate d = QDate::fromString(c.textAt(row), Qt::ISODate); d.isValid())
-            return d;
-        break;
-    case FieldType::Time:
-        if (const QTime t = QTime::fromString(c.textAt(row), Qt::ISODateWithMs); t.isValid())
-            return t;
-        break;
-    case FieldType::DateTime:
-        if (const QDateTime dt = QDateTime::fromString(c.textAt(row), Qt::ISODateWithMs); dt.isValid())
-            return dt;
-        break;
-    }
-    return QVariant(c.textAt(row).toString());
+    const FieldType type = m_columns[static_cast<std::size_t>(column)].type;
+    return visit(row, column, Overloaded{
+        [](NullCell) { return QVariant(); },
+        [type](qint64 value) {
+            return type == FieldType::Boolean ? QVariant(value != 0) : QVariant::fromValue(value);
+        },
+        [](double value) { return QVariant(value); },
+        [type](TextCell cell) { return TextValue(type, cell.text); },
+        [](BlobCell cell) { return QVariant(NonNullBytes(cell.bytes.toByteArray())); },
+    });
 }
 
 ResultSet::Column &ResultSet::rowColumn(int column)
@@ -714,11 +727,6 @@ void ResultSet::setSource(std::unique_ptr<RowSource> source)
     m_source = std::move(source);
 }
 
-void ResultSet::endOfRows()
-{
-    m_source.reset();
-}
-
 qsizetype ResultSet::fetchMore(qsizetype maxRows)
 {
     if (!m_source || maxRows <= 0)
@@ -731,7 +739,7 @@ qsizetype ResultSet::fetchMore(qsizetype maxRows)
         reported = m_source->fetch(*this, maxRows);
     }
     if (reported == 0)
-        endOfRows();
+        endRows();
     return m_rowCount - before;
 }
 

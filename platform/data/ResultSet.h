@@ -102,6 +102,9 @@ public:
     [[nodiscard]] bool allFetched() const { return !m_source; }
     // The cursor, or null once all rows came.
     [[nodiscard]] RowSource *source() const { return m_source.get(); }
+    // Drops the cursor before all rows came (its statement is freed): the rows that came stay, and
+    // they are all there is from now on.
+    void endRows() { m_source.reset(); }
     // Fetches up to maxRows more rows; returns how many came. Throws DataError.
     qsizetype fetchMore(qsizetype maxRows);
     // Fetches the rest in blocks; progress (rows so far) may return false to stop early, leaving
@@ -134,11 +137,13 @@ public:
 private:
     struct Column;
     struct Pages; // memory for large results, shared by the columns
+    // Calls visitor with what the cell holds (see the reading functions, which all go through it).
+    template<class Visitor>
+    decltype(auto) visit(qsizetype row, int column, Visitor &&visitor) const;
     // The column of a cell of the row being built, the cell emptied (null) if it was set before.
     Column &rowColumn(int column);
     void discardUnfinishedRow();
     void growRows();
-    void endOfRows();
 
     QList<Field> m_fields;
     std::unique_ptr<Pages> m_pages; // before m_columns, which point into it

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/printing/PrintReport.h"
+#include "platform/widgets/DataGridView.h" // complete for QPointer<DataGridView>
 
 #include <QFontMetricsF>
 #include <QList>
@@ -11,7 +12,6 @@
 #include <vector>
 
 class DataGridModel;
-class DataGridView;
 
 // What a data grid shows, as a table: its visible columns in their shown order under a shaded row
 // of their captions (repeated on every page), the rows in the grid's order with every group row

@@ -45,9 +45,9 @@ void DataGridModel::displayFormatsChanged()
 
 DataGridModel::~DataGridModel() = default;
 
-void DataGridModel::setResultSet(ResultSet *rows)
+void DataGridModel::setResultSet(std::shared_ptr<ResultSet> rows)
 {
-    m_rows = rows;
+    m_rows = std::move(rows);
     m_fetchError.reset();
     bindFields();
     rebuild();
@@ -145,9 +145,12 @@ bool DataGridModel::ensureAllRows(const QString &reason)
     m_loading = true;
     const auto loaded = qScopeGuard([this] { m_loading = false; });
     Q_EMIT loadingAllRows(reason);
+    // The rows being loaded stay while the load runs, even if the model is given others meanwhile
+    // (the window's events go on during a load); those others were announced when they came.
+    const std::shared_ptr<ResultSet> loading = m_rows;
     // Announce what came, whether the load completed, was cancelled or failed.
-    auto announce = [this] {
-        if (!m_identity || m_rows->rowCount() <= m_loadedRows)
+    auto announce = [this, &loading] {
+        if (!m_identity || m_rows != loading || m_rows->rowCount() <= m_loadedRows)
             return;
         beginInsertRows({}, static_cast<int>(m_loadedRows), static_cast<int>(m_rows->rowCount() - 1));
         m_loadedRows = m_rows->rowCount();
@@ -162,7 +165,7 @@ bool DataGridModel::ensureAllRows(const QString &reason)
         if (m_loader)
             complete = m_loader(reason);
         else
-            m_rows->fetchAll();
+            loading->fetchAll();
     } catch (const DataError &e) {
         // As in fetchMore: the cursor is not tried again, and what came is all there is.
         m_fetchError = e;
@@ -618,19 +621,21 @@ void DataGridModel::fetchMore(const QModelIndex &parent)
 {
     if (!canFetchMore(parent) || (m_fetchGate && !m_fetchGate(m_loadedRows)))
         return;
+    // As in ensureAllRows: the rows being fetched stay while the fetch runs.
+    const std::shared_ptr<ResultSet> fetching = m_rows;
     try {
         m_fetching = true;
         const auto fetched = qScopeGuard([this] { m_fetching = false; });
         if (m_blockFetcher)
-            m_blockFetcher(*m_rows, kFetchBlock);
+            m_blockFetcher(*fetching, kFetchBlock);
         else
-            m_rows->fetchMore(kFetchBlock);
+            fetching->fetchMore(kFetchBlock);
     } catch (const DataError &e) {
         m_fetchError = e;
         Log().exception(e);
         Q_EMIT fetchFailed(e.message());
     }
-    if (m_rows->rowCount() <= m_loadedRows)
+    if (m_rows != fetching || m_rows->rowCount() <= m_loadedRows)
         return;
     beginInsertRows({}, static_cast<int>(m_loadedRows), static_cast<int>(m_rows->rowCount() - 1));
     m_loadedRows = m_rows->rowCount();

@@ -27,8 +27,10 @@ class ResultSet;
 // Dates and times show in the process's display formats (DisplayFormats), formatted only for the
 // cells a view asks for; when those formats change the model reports all its cells changed.
 //
-// The model never owns the result set: its owner calls setResultSet(nullptr) before it goes.
-// Read-only.
+// The model shares the result set with whoever gave it (a query, as a rule), so it never reads a
+// freed one, whatever goes first. It holds it mutable because scrolling and rearranging fetch
+// further rows into it. A result whose cursor ended (its query closed) simply has no more rows;
+// one whose connection closed fails its next fetch, reported like any fetch failure. Read-only.
 class DataGridModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -54,8 +56,8 @@ public:
     explicit DataGridModel(QObject *parent = nullptr);
     ~DataGridModel() override;
 
-    void setResultSet(ResultSet *rows);
-    [[nodiscard]] ResultSet *resultSet() const { return m_rows; }
+    void setResultSet(std::shared_ptr<ResultSet> rows);
+    [[nodiscard]] const std::shared_ptr<ResultSet> &resultSet() const { return m_rows; }
 
     void setColumns(const QList<GridColumn> &columns);
     [[nodiscard]] const QList<GridColumn> &columns() const { return m_columns; }
@@ -166,7 +168,7 @@ private:
     [[nodiscard]] QString displayText(qsizetype row, int field) const;
     void displayFormatsChanged();
 
-    ResultSet *m_rows = nullptr;
+    std::shared_ptr<ResultSet> m_rows;
     QList<GridColumn> m_columns;
     QList<int> m_fields; // per column
     QList<SortKey> m_sortKeys;

@@ -60,7 +60,9 @@ DataGridView::DataGridView(QWidget *parent)
     m_footer->hide();
     m_filterBox->hide();
 
-    m_model->setRowLoader([this](const QString &reason) { return m_rowLoader->loadAll(m_model->resultSet(), reason); });
+    m_model->setRowLoader([this](const QString &reason) {
+        return m_rowLoader->loadAll(m_model->resultSet().get(), reason);
+    });
     m_model->setBlockFetcher([this](ResultSet &rows, qsizetype maxRows) {
         (void)m_rowLoader->fetch(rows, maxRows, QStringLiteral("to scroll"));
     });
@@ -176,13 +178,13 @@ void DataGridView::endUpdate()
     refreshArrangementViews();
 }
 
-void DataGridView::setResultSet(ResultSet *rows)
+void DataGridView::setResultSet(std::shared_ptr<ResultSet> rows)
 {
-    m_model->setResultSet(rows);
+    m_model->setResultSet(std::move(rows));
     refreshArrangementViews();
 }
 
-ResultSet *DataGridView::resultSet() const
+const std::shared_ptr<ResultSet> &DataGridView::resultSet() const
 {
     return m_model->resultSet();
 }
@@ -296,7 +298,7 @@ void DataGridView::bestFit(int column)
     const QFontMetrics metrics = m_tree->fontMetrics();
     int width = m_header->fontMetrics().horizontalAdvance(captionOf(column)) + 28;
     // The rows loaded so far, at most a few thousand, are enough to judge.
-    const ResultSet *rows = m_model->resultSet();
+    const ResultSet *rows = m_model->resultSet().get();
     const int field = m_model->fieldOf(column);
     if (rows && field >= 0) {
         const qsizetype count = std::min<qsizetype>(rows->rowCount(), 5000);
@@ -383,7 +385,7 @@ void DataGridView::updateFooter()
         return;
     }
     m_footerTexts.clear();
-    const ResultSet *rows = m_model->resultSet();
+    const ResultSet *rows = m_model->resultSet().get();
     if (rows && m_footer->isVisible() && !m_footerSummaries.isEmpty() && m_model->hasMoreRows())
         arrange([this] { return m_model->loadAllRows(QStringLiteral("to summarise")); });
     QHash<int, QString> byColumn;

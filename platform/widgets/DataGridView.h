@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class DataGridTreeView;
 class GridCellDelegate;
 class GridFilterBox;
@@ -52,9 +54,10 @@ public:
     void endUpdate();
     [[nodiscard]] bool isUpdating() const { return m_updateDepth > 0; }
 
-    // The rows to show; not owned: call setResultSet(nullptr) before the result set goes.
-    void setResultSet(ResultSet *rows);
-    [[nodiscard]] ResultSet *resultSet() const;
+    // The rows to show, shared with whoever gave them (see DataGridModel): the grid keeps them
+    // until it is given others or goes.
+    void setResultSet(std::shared_ptr<ResultSet> rows);
+    [[nodiscard]] const std::shared_ptr<ResultSet> &resultSet() const;
 
     // Columns in their creation order, with the widths, visibility and shown order the user gave.
     [[nodiscard]] QList<GridColumn> columns() const;

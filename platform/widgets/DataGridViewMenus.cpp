@@ -82,7 +82,7 @@ QMenu *DataGridView::footerMenu(int logical, QWidget *parent)
     for (const GridSummaryItem &item : m_footerSummaries)
         if (item.columnName == name)
             current = item.kind;
-    const ResultSet *rows = m_model->resultSet();
+    const ResultSet *rows = m_model->resultSet().get();
     const int field = m_model->fieldOf(logical);
     const bool numeric = rows && field >= 0 && IsNumericField(*rows, field);
     for (const SummaryKind kind : {SummaryKind::Sum, SummaryKind::Min, SummaryKind::Max, SummaryKind::Count,
@@ -111,7 +111,7 @@ QMenu *DataGridView::rowsMenu(const QModelIndex &index, QWidget *parent)
     menu->addSeparator();
     QMenu *summaries = menu->addMenu(QStringLiteral("Group Summaries"));
     summaries->setObjectName(QStringLiteral("GroupSummariesMenu"));
-    const ResultSet *rows = m_model->resultSet();
+    const ResultSet *rows = m_model->resultSet().get();
     for (int visual = 0; visual < m_header->count(); ++visual) {
         const int logical = m_header->logicalIndex(visual);
         if (logical >= m_columns.size() || m_header->isSectionHidden(logical))

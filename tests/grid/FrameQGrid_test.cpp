@@ -1,5 +1,4 @@
 #include "grid/FrameQGrid.h"
-#include "grid/GridFunctions.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Query.h"
@@ -116,7 +115,7 @@ TEST_F(FrameQGrid, with_grid_mode_off_every_row_loads_and_the_first_column_count
     ASSERT_TRUE(Grid()->setFilterCondition(kColumn + "1", FilterOperator::Equal, QStringLiteral("0")));
     EXPECT_EQ(Grid()->footerText(kColumn + "0"), "Count: 1000");
 
-    // A second build of the same result (no ClearGrid between) still shows one count.
+    // A second build of the same result (no Clear between) still shows one count.
     m_frame.BuildColumns();
     EXPECT_EQ(Grid()->footerSummaries().size(), 1);
     EXPECT_EQ(Grid()->footerText(kColumn + "0"), "Count: 3000");
@@ -271,16 +270,14 @@ TEST_F(FrameQGrid, turning_the_filter_box_off_clears_the_filter)
     EXPECT_FALSE(Grid()->header()->isFilterRowVisible());
 }
 
-TEST_F(FrameQGrid, clear_grid_leaves_no_column_no_summary_and_no_rows)
+TEST_F(FrameQGrid, clear_leaves_no_column_no_summary_and_no_rows)
 {
     Run(Numbers(50));
     Grid()->addGroupSummary({kColumn + "0", QStringLiteral("x"), SummaryKind::Sum, QStringLiteral("Sum: 0")});
     Grid()->setFooterSummary(kColumn + "1", SummaryKind::Max);
     ASSERT_EQ(Grid()->footerSummaries().size(), 2);
 
-    Grid()->beginUpdate();
-    ClearGrid(Grid());
-    Grid()->endUpdate();
+    m_frame.Clear();
     EXPECT_EQ(Grid()->columnCount(), 0);
     EXPECT_TRUE(Grid()->footerSummaries().isEmpty());
     EXPECT_TRUE(Grid()->groupSummaries().isEmpty());
@@ -307,14 +304,23 @@ TEST_F(FrameQGrid, building_without_an_open_result_leaves_the_grid_empty_and_tak
     // A query that closed after the owner cleared its grid.
     Run(Numbers(20));
     ASSERT_EQ(Grid()->model()->rowCount(), 20);
-    Grid()->beginUpdate();
-    ClearGrid(Grid());
-    Grid()->endUpdate();
+    m_frame.Clear();
     m_query.close();
     m_frame.BuildColumns();
     EXPECT_EQ(Grid()->columnCount(), 0);
     EXPECT_EQ(Grid()->model()->rowCount(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A query that closed while the grid showed its rows: they stay on show until the next build,
+    // which finds nothing open and lets them go.
+    Run(Numbers(20));
+    m_query.close();
+    EXPECT_EQ(Grid()->model()->rowCount(), 20);
+    EXPECT_EQ(Grid()->model()->index(19, 2).data().toString(), "row 20");
+    m_frame.BuildColumns();
+    EXPECT_EQ(Grid()->columnCount(), 0);
+    EXPECT_EQ(Grid()->model()->rowCount(), 0);
+    EXPECT_EQ(Grid()->resultSet(), nullptr);
 }
 
 TEST_F(FrameQGrid, reset_restores_the_layout_of_the_first_build)

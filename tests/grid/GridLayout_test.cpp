@@ -1,5 +1,4 @@
 #include "grid/FrameQGrid.h"
-#include "grid/GridFunctions.h"
 #include "grid/GridLayoutCommands.h"
 #include "platform/data/Connection.h"
 #include "platform/data/Query.h"
@@ -87,18 +86,10 @@ protected:
         return *frame;
     }
 
-    // What an owner does before its query changes.
-    static void Clear(TFrameQGrid &frame)
-    {
-        frame.cxGridFrameQGrid->beginUpdate();
-        ClearGrid(frame.cxGridFrameQGrid);
-        frame.cxGridFrameQGrid->endUpdate();
-    }
-
     // The owner's sequence for a new result: clear, open, build.
     static void Run(TFrameQGrid &frame, Query &query)
     {
-        Clear(frame);
+        frame.Clear();
         query.open();
         frame.BuildColumns();
     }
@@ -175,7 +166,7 @@ TEST_F(GridLayouts, a_saved_layout_comes_back_with_its_arrangement_and_summaries
         EXPECT_FALSE(file.contains(QStringLiteral("View/FilterConditionCount")));
         EXPECT_EQ(file.value(QStringLiteral("View/FooterSummaryCount")).toInt(), 1);
     }
-    Clear(first);
+    first.Clear();
     m_query.close();
 
     // A new frame of the same owner reads the file at its first build.
@@ -407,7 +398,7 @@ TEST_F(GridLayouts, save_as_writes_into_the_grid_layout_folder_and_reset_goes_ba
     EXPECT_EQ(Arrangement::Of(grid), initial);
 
     // Without an initial layout file, Reset clears the file name and only retakes the default.
-    Clear(frame);
+    frame.Clear();
     TFrameQGrid &unowned = NewFrame(false);
     Run(unowned, m_query);
     unowned.SetLayoutFileName(QStringLiteral("mine.ini"));

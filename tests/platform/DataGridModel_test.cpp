@@ -74,13 +74,15 @@ protected:
         m_connection.open();
     }
 
-    ResultSet &Open(const QString &sql)
+    // The query's result, shared as a grid shares it.
+    std::shared_ptr<ResultSet> Open(const QString &sql)
     {
         m_query.setSql(sql);
-        return m_query.open();
+        m_query.open();
+        return m_query.sharedResultSet();
     }
 
-    ResultSet &OpenPeople()
+    std::shared_ptr<ResultSet> OpenPeople()
     {
         Query setup(&m_connection);
         setup.setPreprocessing(false);
@@ -90,13 +92,13 @@ protected:
     }
 
     // One column per field, named after it; "cat" is captioned "Category".
-    static void Bind(DataGridModel &model, ResultSet &rows)
+    static void Bind(DataGridModel &model, const std::shared_ptr<ResultSet> &rows)
     {
         QList<GridColumn> columns;
-        for (const Field &field : rows.fields())
+        for (const Field &field : rows->fields())
             columns.append({field.name, field.name,
                             field.name == u"cat" ? QStringLiteral("Category") : QString(), 100, 20, true});
-        model.setResultSet(&rows);
+        model.setResultSet(rows);
         model.setColumns(columns);
     }
 
@@ -118,12 +120,12 @@ protected:
 
 TEST_F(GridModel, a_large_result_shows_only_what_came_and_grows_by_one_block_per_fetch)
 {
-    ResultSet &rows = Open(Numbers(10000));
+    const auto rows = Open(Numbers(10000));
     DataGridModel model;
     QSignalSpy loadingAll(&model, &DataGridModel::loadingAllRows);
     Bind(model, rows);
 
-    const qsizetype first = rows.rowCount();
+    const qsizetype first = rows->rowCount();
     ASSERT_GT(first, 0);
     ASSERT_LT(first, 10000);
     EXPECT_EQ(model.rowCount(), first);
@@ -150,7 +152,7 @@ TEST_F(GridModel, a_large_result_shows_only_what_came_and_grows_by_one_block_per
 
 TEST_F(GridModel, sorting_a_partly_fetched_result_loads_every_row_first_and_says_why)
 {
-    ResultSet &rows = Open(Numbers(10000));
+    const auto rows = Open(Numbers(10000));
     DataGridModel model;
     Bind(model, rows);
     QSignalSpy loadingAll(&model, &DataGridModel::loadingAllRows);
@@ -185,7 +187,7 @@ class GridModelSorting : public GridModel, public testing::WithParamInterface<So
 
 TEST_P(GridModelSorting, orders_rows_by_type_with_nulls_first)
 {
-    ResultSet &rows = OpenPeople();
+    const auto rows = OpenPeople();
     DataGridModel model;
     Bind(model, rows);
     ASSERT_TRUE(model.setSortKeys(GetParam().keys));
@@ -212,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GridModel, grouping_builds_group_rows_with_captions_values_and_counts)
 {
-    ResultSet &rows = OpenPeople();
+    const auto rows = OpenPeople();
     DataGridModel model;
     Bind(model, rows);
     ASSERT_TRUE(model.setGrouping({{QStringLiteral("cat")}}));
@@ -240,7 +242,7 @@ TEST_F(GridModel, grouping_builds_group_rows_with_captions_values_and_counts)
 
 TEST_F(GridModel, levels_nest_and_a_level_of_two_columns_groups_by_both_values)
 {
-    ResultSet &rows = OpenPeople();
+    const auto rows = OpenPeople();
     DataGridModel model;
     Bind(model, rows);
 
@@ -265,7 +267,7 @@ TEST_F(GridModel, levels_nest_and_a_level_of_two_columns_groups_by_both_values)
 
 TEST_F(GridModel, a_sort_key_on_a_grouped_column_orders_its_groups)
 {
-    ResultSet &rows = OpenPeople();
+    const auto rows = OpenPeople();
     DataGridModel model;
     Bind(model, rows);
     ASSERT_TRUE(model.setGrouping({{QStringLiteral("cat")}}));
@@ -296,7 +298,7 @@ class GridModelFiltering : public GridModel, public testing::WithParamInterface<
 
 TEST_P(GridModelFiltering, keeps_the_rows_that_meet_the_condition)
 {
-    ResultSet &rows = OpenPeople();
+    const auto rows = OpenPeople();
     DataGridModel model;
     Bind(model, rows);
     const FilterCase &c = GetParam();
@@ -328,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GridModel, conditions_on_several_columns_must_all_hold_and_an_empty_value_removes_one)
 {
-    ResultSet &rows = OpenPeople();
+    const auto rows = OpenPeople();
     DataGridModel model;
     Bind(model, rows);
     GridFilter filter;
@@ -346,7 +348,7 @@ TEST_F(GridModel, conditions_on_several_columns_must_all_hold_and_an_empty_value
 
 TEST_F(GridModel, find_text_matches_visible_columns_without_case)
 {
-    ResultSet &rows = OpenPeople();
+    const auto rows = OpenPeople();
     DataGridModel model;
     Bind(model, rows);
     ASSERT_TRUE(model.setFindText(QStringLiteral("AL")));
@@ -368,13 +370,13 @@ TEST_F(GridModel, find_text_matches_visible_columns_without_case)
 
 TEST_F(GridModel, a_cancelled_load_leaves_the_arrangement_as_it_was_and_shows_the_rows_that_came)
 {
-    ResultSet &rows = Open(Numbers(10000));
+    const auto rows = Open(Numbers(10000));
     DataGridModel model;
     Bind(model, rows);
     QStringList reasons;
-    model.setRowLoader([&rows, &reasons](const QString &reason) {
+    model.setRowLoader([rows, &reasons](const QString &reason) {
         reasons << reason;
-        rows.fetchMore(DataGridModel::kFetchBlock);
+        rows->fetchMore(DataGridModel::kFetchBlock);
         return false;
     });
 
@@ -390,7 +392,7 @@ TEST_F(GridModel, a_cancelled_load_leaves_the_arrangement_as_it_was_and_shows_th
     EXPECT_TRUE(model.grouping().isEmpty());
     EXPECT_TRUE(model.filter().isEmpty());
     EXPECT_TRUE(model.findText().isEmpty());
-    EXPECT_EQ(model.rowCount(), rows.rowCount());
+    EXPECT_EQ(model.rowCount(), rows->rowCount());
     EXPECT_EQ(model.index(0, 0).data().toString(), "1");
     EXPECT_FALSE(model.isGroupRow(model.index(0, 0)));
     EXPECT_TRUE(model.canFetchMore({}));
@@ -398,9 +400,10 @@ TEST_F(GridModel, a_cancelled_load_leaves_the_arrangement_as_it_was_and_shows_th
 
 TEST_F(GridModel, a_failing_fetch_reports_once_and_keeps_the_rows_it_had)
 {
-    ResultSet rows({Field{QStringLiteral("v"), {}, true, FieldType::Integer, 0}});
-    rows.setSource(std::make_unique<FailingSource>(1500));
-    rows.fetchMore(ResultSet::kBlockSize);
+    const auto rows =
+        std::make_shared<ResultSet>(QList<Field>{{QStringLiteral("v"), {}, true, FieldType::Integer, 0}});
+    rows->setSource(std::make_unique<FailingSource>(1500));
+    rows->fetchMore(ResultSet::kBlockSize);
     DataGridModel model;
     Bind(model, rows);
     QSignalSpy failed(&model, &DataGridModel::fetchFailed);
@@ -436,42 +439,42 @@ QVariant Summary(const ResultSet &rows, int field, SummaryKind kind)
 
 TEST_F(GridModel, count_sum_and_average_summaries)
 {
-    ResultSet &rows = Open(Numbers(1234));
-    rows.fetchAll();
+    const auto rows = Open(Numbers(1234));
+    rows->fetchAll();
     EXPECT_EQ(
-        FormatSummary(QStringLiteral("Count: 0"), SummaryKind::Count, Summary(rows, 0, SummaryKind::Count)),
+        FormatSummary(QStringLiteral("Count: 0"), SummaryKind::Count, Summary(*rows, 0, SummaryKind::Count)),
         "Count: 1234");
     EXPECT_EQ(FormatSummary(DefaultSummaryFormat(SummaryKind::Sum), SummaryKind::Sum,
-                            Summary(rows, 0, SummaryKind::Sum)),
+                            Summary(*rows, 0, SummaryKind::Sum)),
               "Sum: 761995");
     EXPECT_EQ(FormatSummary(DefaultSummaryFormat(SummaryKind::Average), SummaryKind::Average,
-                            Summary(rows, 0, SummaryKind::Average)),
+                            Summary(*rows, 0, SummaryKind::Average)),
               "Avg: 617.5");
 
     // Integers beyond a double's 53 bits add up exactly.
-    ResultSet &big =
+    const auto big =
         Open(QStringLiteral("SELECT 9007199254740993 AS v UNION ALL SELECT 2 UNION ALL SELECT NULL"));
-    EXPECT_EQ(Summary(big, 0, SummaryKind::Sum), QVariant(qint64(9007199254740995)));
-    EXPECT_EQ(FormatSummary(QStringLiteral("Sum: 0"), SummaryKind::Sum, Summary(big, 0, SummaryKind::Sum)),
+    EXPECT_EQ(Summary(*big, 0, SummaryKind::Sum), QVariant(qint64(9007199254740995)));
+    EXPECT_EQ(FormatSummary(QStringLiteral("Sum: 0"), SummaryKind::Sum, Summary(*big, 0, SummaryKind::Sum)),
               "Sum: 9007199254740995");
-    EXPECT_EQ(Summary(big, 0, SummaryKind::Count), QVariant(qint64(2)));
+    EXPECT_EQ(Summary(*big, 0, SummaryKind::Count), QVariant(qint64(2)));
 }
 
 TEST_F(GridModel, min_and_max_compare_by_the_field_type)
 {
-    ResultSet &rows = OpenPeople();
+    const auto rows = OpenPeople();
     const int n = 2;
     const int name = 1;
     const int amount = 3;
-    EXPECT_EQ(Summary(rows, n, SummaryKind::Min), QVariant(qint64(-5)));
-    EXPECT_EQ(Summary(rows, n, SummaryKind::Max), QVariant(qint64(100)));
-    EXPECT_EQ(Summary(rows, amount, SummaryKind::Max), QVariant(100.0));
-    EXPECT_EQ(Summary(rows, name, SummaryKind::Min).toString(), "");
-    EXPECT_EQ(Summary(rows, name, SummaryKind::Max).toString(), "Cal");
+    EXPECT_EQ(Summary(*rows, n, SummaryKind::Min), QVariant(qint64(-5)));
+    EXPECT_EQ(Summary(*rows, n, SummaryKind::Max), QVariant(qint64(100)));
+    EXPECT_EQ(Summary(*rows, amount, SummaryKind::Max), QVariant(100.0));
+    EXPECT_EQ(Summary(*rows, name, SummaryKind::Min).toString(), "");
+    EXPECT_EQ(Summary(*rows, name, SummaryKind::Max).toString(), "Cal");
     EXPECT_EQ(FormatSummary(DefaultSummaryFormat(SummaryKind::Max), SummaryKind::Max,
-                            Summary(rows, n, SummaryKind::Max)),
+                            Summary(*rows, n, SummaryKind::Max)),
               "Max: 100");
-    EXPECT_FALSE(ComputeSummary(rows, n, SummaryKind::Min, [](const auto &) {}).isValid());
+    EXPECT_FALSE(ComputeSummary(*rows, n, SummaryKind::Min, [](const auto &) {}).isValid());
 
     Query setup(&m_connection);
     setup.setSql(QStringLiteral("CREATE TABLE stamps(d DATETIME, b BOOLEAN)"));
@@ -479,15 +482,15 @@ TEST_F(GridModel, min_and_max_compare_by_the_field_type)
     setup.setSql(
         QStringLiteral("INSERT INTO stamps VALUES ('2024-02-29 13:14:15', 1), ('2023-12-31 23:59:59', 0)"));
     setup.execute();
-    ResultSet &dates = Open(QStringLiteral("SELECT d, b FROM stamps"));
-    ASSERT_EQ(dates.fields().at(0).type, FieldType::DateTime);
+    const auto dates = Open(QStringLiteral("SELECT d, b FROM stamps"));
+    ASSERT_EQ(dates->fields().at(0).type, FieldType::DateTime);
     EXPECT_EQ(FormatSummary(DefaultSummaryFormat(SummaryKind::Max), SummaryKind::Max,
-                            Summary(dates, 0, SummaryKind::Max)),
-              "Max: " + dates.text(0, 0));
-    ASSERT_EQ(dates.fields().at(1).type, FieldType::Boolean);
+                            Summary(*dates, 0, SummaryKind::Max)),
+              "Max: " + dates->text(0, 0));
+    ASSERT_EQ(dates->fields().at(1).type, FieldType::Boolean);
     EXPECT_EQ(FormatSummary(DefaultSummaryFormat(SummaryKind::Max), SummaryKind::Max,
-                            Summary(dates, 1, SummaryKind::Max)),
-              "Max: " + dates.text(0, 1));
+                            Summary(*dates, 1, SummaryKind::Max)),
+              "Max: " + dates->text(0, 1));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -515,10 +518,10 @@ TEST_F(GridModel, dates_and_times_show_in_the_display_formats_and_other_text_sta
                                 " (3, '2018-02-30', '24:00:00', '2018-07-31'),"
                                 " (4, 'soon', '14:05:09Z', '2018-07-31 14:05:09+02:00');"));
     setup.execute();
-    ResultSet &rows = Open(QStringLiteral("SELECT * FROM stamps"));
-    ASSERT_EQ(rows.fields().at(1).type, FieldType::Date);
-    ASSERT_EQ(rows.fields().at(2).type, FieldType::Time);
-    ASSERT_EQ(rows.fields().at(3).type, FieldType::DateTime);
+    const auto rows = Open(QStringLiteral("SELECT * FROM stamps"));
+    ASSERT_EQ(rows->fields().at(1).type, FieldType::Date);
+    ASSERT_EQ(rows->fields().at(2).type, FieldType::Time);
+    ASSERT_EQ(rows->fields().at(3).type, FieldType::DateTime);
     DataGridModel model;
     Bind(model, rows);
     auto shown = [&model](int row) {

@@ -22,6 +22,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 const char *kPeople = R"(
@@ -94,13 +97,15 @@ protected:
         IsolatedTest::TearDown();
     }
 
-    ResultSet &Open(const QString &sql)
+    // The query's result, shared as a grid shares it.
+    std::shared_ptr<ResultSet> Open(const QString &sql)
     {
         m_query.setSql(sql);
-        return m_query.open();
+        m_query.open();
+        return m_query.sharedResultSet();
     }
 
-    ResultSet &OpenPeople()
+    std::shared_ptr<ResultSet> OpenPeople()
     {
         Query setup(&m_connection);
         setup.setPreprocessing(false);
@@ -109,11 +114,11 @@ protected:
         return Open(QStringLiteral("SELECT * FROM people"));
     }
 
-    void Show(ResultSet &rows)
+    void Show(const std::shared_ptr<ResultSet> &rows)
     {
         m_view.beginUpdate();
-        m_view.setResultSet(&rows);
-        for (const Field &field : rows.fields())
+        m_view.setResultSet(rows);
+        for (const Field &field : rows->fields())
             m_view.addColumn({field.name, field.name,
                               field.name == u"cat" ? QStringLiteral("Category") : QString(), 100, 20, true});
         m_view.endUpdate();
@@ -145,7 +150,7 @@ protected:
 
 TEST_F(GridView, ctrl_c_copies_the_selected_rows_in_grid_order_with_the_shown_columns)
 {
-    ResultSet &rows = OpenPeople();
+    const auto rows = OpenPeople();
     Show(rows);
     m_view.setShownOrder(
         {QStringLiteral("cat"), QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("n")});
@@ -176,7 +181,7 @@ TEST_F(GridView, ctrl_c_copies_the_selected_rows_in_grid_order_with_the_shown_co
 
 TEST_F(GridView, a_header_click_sorts_a_second_reverses_shift_adds_a_key_and_ctrl_removes_one)
 {
-    ResultSet &rows = OpenPeople();
+    const auto rows = OpenPeople();
     Show(rows);
     using Keys = QList<DataGridModel::SortKey>;
     const QString n = QStringLiteral("n");
@@ -199,7 +204,7 @@ TEST_F(GridView, a_header_click_sorts_a_second_reverses_shift_adds_a_key_and_ctr
 
 TEST_F(GridView, grouping_and_ungrouping_report_the_change_and_group_rows_expand_and_collapse)
 {
-    ResultSet &rows = OpenPeople();
+    const auto rows = OpenPeople();
     Show(rows);
     QSignalSpy changed(&m_view, &DataGridView::groupingChanged);
     const DataGridModel *model = m_view.model();
@@ -235,7 +240,7 @@ TEST_F(GridView, grouping_and_ungrouping_report_the_change_and_group_rows_expand
 
 TEST_F(GridView, removing_the_grouped_columns_reports_that_the_grouping_went)
 {
-    ResultSet &rows = OpenPeople();
+    const auto rows = OpenPeople();
     Show(rows);
     ASSERT_TRUE(m_view.groupBy(QStringLiteral("cat")));
     QSignalSpy changed(&m_view, &DataGridView::groupingChanged);
@@ -248,7 +253,7 @@ TEST_F(GridView, removing_the_grouped_columns_reports_that_the_grouping_went)
 
 TEST_F(GridView, the_filter_box_shows_the_filter_typed_in_the_filter_row_and_clears_it)
 {
-    ResultSet &rows = OpenPeople();
+    const auto rows = OpenPeople();
     Show(rows);
     m_view.setFilterBoxVisible(true);
     m_view.setFilterRowVisible(true);
@@ -275,7 +280,7 @@ TEST_F(GridView, the_navigator_marks_a_total_with_more_rows_to_come)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    ResultSet &rows =
+    const auto rows =
         Open(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 10000) "
                             "SELECT x FROM c"));
     Show(rows);
@@ -293,9 +298,10 @@ TEST_F(GridView, the_navigator_marks_a_total_with_more_rows_to_come)
 
 TEST_F(GridView, esc_during_a_long_load_cancels_it_and_the_sort_does_not_happen)
 {
-    ResultSet rows({Field{QStringLiteral("v"), {}, true, FieldType::Integer, 0}});
-    rows.setSource(std::make_unique<SlowSource>());
-    rows.fetchMore(ResultSet::kBlockSize);
+    const auto rows =
+        std::make_shared<ResultSet>(QList<Field>{{QStringLiteral("v"), {}, true, FieldType::Integer, 0}});
+    rows->setSource(std::make_unique<SlowSource>());
+    rows->fetchMore(ResultSet::kBlockSize);
     Show(rows);
     QSignalSpy progress(&m_view, &DataGridView::loadProgress);
     QTimer::singleShot(300, &m_view, [this] {
@@ -306,8 +312,8 @@ TEST_F(GridView, esc_during_a_long_load_cancels_it_and_the_sort_does_not_happen)
     EXPECT_FALSE(m_view.sortBy(QStringLiteral("v"), Qt::DescendingOrder));
     EXPECT_TRUE(m_view.model()->sortKeys().isEmpty());
     EXPECT_GT(progress.count(), 0);
-    EXPECT_FALSE(rows.allFetched());
-    EXPECT_EQ(m_view.model()->rowCount(), rows.rowCount());
+    EXPECT_FALSE(rows->allFetched());
+    EXPECT_EQ(m_view.model()->rowCount(), rows->rowCount());
     EXPECT_EQ(m_view.model()->index(0, 0).data().toString(), "0");
     EXPECT_TRUE(m_view.navigator()->infoText().startsWith(QStringLiteral("Record")));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -316,13 +322,13 @@ TEST_F(GridView, esc_during_a_long_load_cancels_it_and_the_sort_does_not_happen)
 // Ctrl+End in grid mode goes to the last record of the result, not the last row fetched so far.
 TEST_F(GridView, ctrl_end_fetches_the_rest_and_goes_to_the_last_record)
 {
-    ResultSet &rows = Open(QStringLiteral(
+    const auto rows = Open(QStringLiteral(
         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 5000) SELECT x FROM c"));
     Show(rows);
-    ASSERT_FALSE(rows.allFetched());
+    ASSERT_FALSE(rows->allFetched());
     m_view.tree()->setFocus();
     QTest::keyClick(m_view.tree(), Qt::Key_End, Qt::ControlModifier);
-    EXPECT_TRUE(rows.allFetched());
+    EXPECT_TRUE(rows->allFetched());
     EXPECT_EQ(m_view.tree()->currentIndex().data().toString(), "5000");
     EXPECT_EQ(m_view.navigator()->infoText(), "Record 5,000 of 5,000");
 }
@@ -332,10 +338,10 @@ TEST_F(GridView, ctrl_end_fetches_the_rest_and_goes_to_the_last_record)
 // The grid keeps the rows that came, readable, and the busy cursor goes.
 TEST_F(GridView, a_slow_fetch_leaves_the_window_running_and_esc_stops_it)
 {
-    ResultSet &rows = Open(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+    const auto rows = Open(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
                                           "SELECT x FROM c WHERE x <= 300 OR x % 5000000 = 0 LIMIT 315"));
     Show(rows);
-    ASSERT_FALSE(rows.allFetched());
+    ASSERT_FALSE(rows->allFetched());
     QSignalSpy failed(&m_view, &DataGridView::fetchFailed);
     bool tickedWhileFetching = false;
     QTimer::singleShot(300, &m_view, [&] {
@@ -346,19 +352,79 @@ TEST_F(GridView, a_slow_fetch_leaves_the_window_running_and_esc_stops_it)
     QTest::keyClick(m_view.tree(), Qt::Key_End, Qt::ControlModifier);
 
     EXPECT_TRUE(tickedWhileFetching);
-    EXPECT_LT(rows.rowCount(), 315);
-    EXPECT_EQ(m_view.model()->rowCount(), rows.rowCount());
+    EXPECT_LT(rows->rowCount(), 315);
+    EXPECT_EQ(m_view.model()->rowCount(), rows->rowCount());
     EXPECT_EQ(m_view.model()->index(0, 0).data().toString(), "1");
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(), "The statement was cancelled");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// The grid shares its rows with the query, so the query and its connection may go in any order,
+// the grid not cleared first. The grid keeps showing, scrolling and sorting the rows that came.
+// A query that closed ended its cursor: those rows are all there is. A connection that closed
+// under an open query fails the next fetch, reported once.
+TEST_F(GridView, a_grid_outlives_its_query_and_connection_and_keeps_the_rows_that_came)
+{
+    const QString closedMessage =
+        QStringLiteral("The connection was closed before every row of the result was fetched.");
+    using End = std::function<void(std::unique_ptr<Query> &, std::unique_ptr<Connection> &)>;
+    const struct
+    {
+        const char *what;
+        End end;
+        QString failure; // what the next fetch reports; empty for nothing
+    } cases[] = {
+        {"the query closes", [](auto &query, auto &) { query->close(); }, {}},
+        {"the query goes", [](auto &query, auto &) { query.reset(); }, {}},
+        {"the connection closes", [](auto &, auto &connection) { connection->close(); }, closedMessage},
+        {"the connection goes", [](auto &, auto &connection) { connection.reset(); }, closedMessage},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto connection = std::make_unique<Connection>();
+        connection->setDriverId(QStringLiteral("SQLite"));
+        connection->params().add(QStringLiteral("Database"), home() + QStringLiteral("/grid.sqlite"));
+        connection->open();
+        auto query = std::make_unique<Query>(connection.get());
+        query->setSql(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                     "WHERE x < 10000) SELECT x FROM c"));
+        query->open();
+        Show(query->sharedResultSet());
+        const int came = m_view.model()->rowCount();
+        ASSERT_LT(came, 10000);
+        QSignalSpy failed(&m_view, &DataGridView::fetchFailed);
+
+        c.end(query, connection);
+        DataGridTreeView *tree = m_view.tree();
+        tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->maximum());
+        QTest::qWait(20); // the view asks for more rows as it scrolls
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_TRUE(m_view.sortBy(QStringLiteral("x"), Qt::DescendingOrder));
+        EXPECT_FALSE(m_view.grab().isNull());
+
+        EXPECT_EQ(m_view.model()->rowCount(), came);
+        EXPECT_EQ(m_view.model()->index(0, 0).data().toString(), QString::number(came));
+        EXPECT_EQ(m_view.model()->index(came - 1, 0).data().toString(), "1");
+        if (c.failure.isEmpty()) {
+            EXPECT_TRUE(failed.isEmpty());
+        } else {
+            ASSERT_EQ(failed.count(), 1);
+            EXPECT_EQ(failed.at(0).at(0).toString(), c.failure);
+        }
+        m_view.beginUpdate();
+        m_view.removeAllColumns();
+        m_view.endUpdate();
+    }
+}
+
 TEST_F(GridView, a_fetch_failure_while_loading_reports_once_and_keeps_the_rows_that_came)
 {
-    ResultSet rows({Field{QStringLiteral("v"), {}, true, FieldType::Integer, 0}});
-    rows.setSource(std::make_unique<FailingSource>());
-    rows.fetchMore(ResultSet::kBlockSize);
+    const auto rows =
+        std::make_shared<ResultSet>(QList<Field>{{QStringLiteral("v"), {}, true, FieldType::Integer, 0}});
+    rows->setSource(std::make_unique<FailingSource>());
+    rows->fetchMore(ResultSet::kBlockSize);
     Show(rows);
     QSignalSpy failed(&m_view, &DataGridView::fetchFailed);
 
@@ -366,12 +432,12 @@ TEST_F(GridView, a_fetch_failure_while_loading_reports_once_and_keeps_the_rows_t
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(), "connection lost");
     QTest::qWait(50);
-    EXPECT_EQ(m_view.model()->rowCount(), rows.rowCount());
+    EXPECT_EQ(m_view.model()->rowCount(), rows->rowCount());
     EXPECT_EQ(failed.count(), 1);
 
     // Once the cursor failed, the rows that came are all there is.
     EXPECT_TRUE(m_view.sortBy(QStringLiteral("v"), Qt::DescendingOrder));
-    EXPECT_EQ(m_view.model()->index(0, 0).data().toString(), QString::number(rows.rowCount() - 1));
+    EXPECT_EQ(m_view.model()->index(0, 0).data().toString(), QString::number(rows->rowCount() - 1));
     EXPECT_EQ(failed.count(), 1);
 }
 
@@ -379,7 +445,7 @@ TEST_F(GridView, a_fetch_failure_while_loading_reports_once_and_keeps_the_rows_t
 
 TEST_F(GridView, group_rows_open_and_close_from_keys_and_mouse_and_the_shown_rows_follow)
 {
-    ResultSet &rows = OpenPeople();
+    const auto rows = OpenPeople();
     Show(rows);
     ASSERT_TRUE(m_view.groupBy(QStringLiteral("cat")));
     DataGridTreeView *tree = m_view.tree();
@@ -423,7 +489,7 @@ TEST_F(GridView, group_rows_open_and_close_from_keys_and_mouse_and_the_shown_row
 
 TEST_F(GridView, shift_selection_runs_across_groups_and_select_all_takes_every_shown_row)
 {
-    ResultSet &rows = OpenPeople();
+    const auto rows = OpenPeople();
     Show(rows);
     ASSERT_TRUE(m_view.groupBy(QStringLiteral("cat")));
     DataGridTreeView *tree = m_view.tree();
@@ -444,7 +510,7 @@ TEST_F(GridView, shift_selection_runs_across_groups_and_select_all_takes_every_s
 
 TEST_F(GridView, a_large_flat_result_scrolls_by_rows_and_fetches_blocks_as_the_end_nears)
 {
-    ResultSet &rows =
+    const auto rows =
         Open(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) "
                             "SELECT x FROM c"));
     Show(rows);
@@ -473,7 +539,7 @@ TEST_F(GridView, a_large_flat_result_scrolls_by_rows_and_fetches_blocks_as_the_e
 
 TEST_F(GridView, group_summaries_picked_from_a_group_row_menu_show_in_every_group_row)
 {
-    ResultSet &rows = OpenPeople();
+    const auto rows = OpenPeople();
     Show(rows);
     ASSERT_TRUE(m_view.groupBy(QStringLiteral("cat")));
     const DataGridModel *model = m_view.model();

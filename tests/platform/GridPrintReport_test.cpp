@@ -62,9 +62,9 @@ protected:
     }
 
     // Rows i = 1..count: id i, name "name i", cat x, y or z by i % 3, n = 10 i.
-    ResultSet &People(int count)
+    std::shared_ptr<ResultSet> People(int count)
     {
-        m_rows = std::make_unique<ResultSet>(QList<Field>{
+        m_rows = std::make_shared<ResultSet>(QList<Field>{
             {QStringLiteral("id"), {}, true, FieldType::Integer, 0},
             {QStringLiteral("name"), {}, true, FieldType::Text, 0},
             {QStringLiteral("cat"), {}, true, FieldType::Text, 0},
@@ -78,15 +78,15 @@ protected:
             m_rows->setInteger(3, 10 * i);
             m_rows->endRow();
         }
-        return *m_rows;
+        return m_rows;
     }
 
-    void Show(ResultSet &rows, const QStringList &captions, int width = 100)
+    void Show(const std::shared_ptr<ResultSet> &rows, const QStringList &captions, int width = 100)
     {
         m_view.beginUpdate();
-        m_view.setResultSet(&rows);
-        for (int i = 0; i < rows.columnCount(); ++i) {
-            const QString name = rows.fields()[i].name;
+        m_view.setResultSet(rows);
+        for (int i = 0; i < rows->columnCount(); ++i) {
+            const QString name = rows->fields()[i].name;
             m_view.addColumn({name, name, captions.value(i), width, 20, true});
         }
         m_view.endUpdate();
@@ -115,7 +115,7 @@ protected:
         return line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     }
 
-    std::unique_ptr<ResultSet> m_rows;
+    std::shared_ptr<ResultSet> m_rows;
     DataGridView m_view;
     GridPrintReport m_report{&m_view};
 };
@@ -193,12 +193,12 @@ TEST_F(GridPrint, a_table_wider_than_the_page_is_scaled_down_to_show_every_colum
         fields.append({QStringLiteral("f%1").arg(QLatin1Char(c)), {}, true, FieldType::Text, 0});
         captions << QStringLiteral("Col%1").arg(QLatin1Char(c));
     }
-    m_rows = std::make_unique<ResultSet>(fields);
+    m_rows = std::make_shared<ResultSet>(fields);
     m_rows->beginRow();
     for (int i = 0; i < fields.size(); ++i)
         m_rows->setText(i, QStringLiteral("v%1").arg(QLatin1Char(static_cast<char>('A' + i))));
     m_rows->endRow();
-    Show(*m_rows, captions, 300); // 3,600 pixels, more than four page widths
+    Show(m_rows, captions, 300); // 3,600 pixels, more than four page widths
 
     const QList<QStringList> pages = Print();
     ASSERT_EQ(pages.size(), 1);
@@ -220,11 +220,11 @@ TEST_F(GridPrint, rows_not_yet_fetched_are_loaded_first_and_a_load_that_stops_pr
         SCOPED_TRACE(c.what);
         m_view.setResultSet(nullptr);
         m_view.removeAllColumns();
-        m_rows = std::make_unique<ResultSet>(
+        m_rows = std::make_shared<ResultSet>(
             QList<Field>{{QStringLiteral("id"), {}, true, FieldType::Integer, 0}});
         m_rows->setSource(std::make_unique<CountingSource>(3000, c.failAt));
         m_rows->fetchMore(ResultSet::kBlockSize);
-        Show(*m_rows, {"Id"});
+        Show(m_rows, {"Id"});
         m_view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
         ASSERT_LT(m_view.model()->rowCount(), 1500);

@@ -8,6 +8,9 @@
 
 #include <QDate>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 struct PrepareCase
@@ -163,6 +166,81 @@ TEST_F(SqliteConnection, binds_typed_parameters_and_fetches_rows_in_blocks)
     EXPECT_EQ(rows.value(5, 2).toDate(), QDate(2026, 12, 15));
     EXPECT_DOUBLE_EQ(rows.real(999, 3), 249.75);
     EXPECT_EQ(rows.locate(1, "N501"), 501);
+}
+
+// A result may outlive the session its cursor was open on (a grid keeps showing it): the rows that
+// came stay readable, and fetching more fails with the layer's error instead of reaching a
+// statement of a closed database or a connection that is gone.
+TEST_F(SqliteConnection, a_result_outliving_its_connection_keeps_its_rows_and_fetches_no_more)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(std::unique_ptr<Connection> &)> end;
+    } cases[] = {
+        {"closed", [](std::unique_ptr<Connection> &connection) { connection->close(); }},
+        {"destroyed", [](std::unique_ptr<Connection> &connection) { connection.reset(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto connection = std::make_unique<Connection>();
+        Open(*connection);
+        Query query(connection.get());
+        query.setSql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                     "SELECT i, 'row ' || i FROM n");
+        ResultSet &rows = query.open();
+        ASSERT_EQ(rows.rowCount(), ResultSet::kBlockSize);
+
+        c.end(connection);
+        EXPECT_EQ(rows.source() ? rows.source()->connection() : nullptr, nullptr);
+        try {
+            rows.fetchMore(ResultSet::kBlockSize);
+            ADD_FAILURE() << "fetching from a closed connection succeeded";
+        } catch (const DataError &e) {
+            EXPECT_TRUE(e.message().contains("closed")) << e.message().toStdString();
+        }
+        EXPECT_EQ(rows.rowCount(), ResultSet::kBlockSize);
+        EXPECT_EQ(rows.text(255, 1), "row 256");
+    }
+}
+
+// Whoever shares a query's result keeps the rows that came once the query closes, runs again or
+// goes. The query ends the cursor then: no more rows come, and the statement no longer holds the
+// file (another connection may write at once).
+TEST_F(SqliteConnection, a_shared_result_keeps_its_rows_and_ends_its_cursor_with_the_query)
+{
+    Query setup(&m_connection);
+    setup.setSql("CREATE TABLE t (x INTEGER); INSERT INTO t WITH RECURSIVE n(i) AS "
+                 "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) SELECT i FROM n; COMMIT");
+    setup.execute();
+    Connection writer;
+    Open(writer);
+    const struct
+    {
+        const char *what;
+        std::function<void(std::unique_ptr<Query> &)> end;
+    } cases[] = {
+        {"closes", [](std::unique_ptr<Query> &query) { query->close(); }},
+        {"runs again", [](std::unique_ptr<Query> &query) { query->setSql("SELECT 1"); }},
+        {"goes", [](std::unique_ptr<Query> &query) { query.reset(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto query = std::make_unique<Query>(&m_connection);
+        query->setSql("SELECT x FROM t ORDER BY x");
+        query->open();
+        const std::shared_ptr<ResultSet> rows = query->sharedResultSet();
+        ASSERT_EQ(rows->rowCount(), ResultSet::kBlockSize);
+
+        c.end(query);
+        EXPECT_TRUE(rows->allFetched());
+        EXPECT_EQ(rows->fetchMore(ResultSet::kBlockSize), 0);
+        EXPECT_EQ(rows->rowCount(), ResultSet::kBlockSize);
+        EXPECT_EQ(rows->integer(255, 0), 256);
+        Query write(&writer);
+        write.setSql("UPDATE t SET x = x WHERE x = 1; COMMIT");
+        EXPECT_NO_THROW(write.execute());
+    }
 }
 
 TEST_F(SqliteConnection, runs_in_manual_commit_mode_until_the_users_commit_or_rollback)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "grid/FrameQGrid.h"
-#include "grid/GridFunctions.h"
 #include "platform/data/Connection.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
@@ -43,9 +42,7 @@ protected:
     // The owner's sequence for a new result: clear, open, build.
     ResultSet &Run(const QString &sql)
     {
-        Grid()->beginUpdate();
-        ClearGrid(Grid());
-        Grid()->endUpdate();
+        m_frame.Clear();
         ResultSet &rows = Open(sql);
         m_frame.BuildColumns();
         return rows;

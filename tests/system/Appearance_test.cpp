@@ -82,9 +82,9 @@ TEST_F(Appearance, the_grid_shows_the_fixed_forms_again_after_the_desktop_locale
     setup.execute();
     Query query(&connection);
     query.setSql(QStringLiteral("SELECT d, t, dt FROM stamps"));
-    ResultSet &rows = query.open();
+    query.open();
     DataGridModel model;
-    model.setResultSet(&rows);
+    model.setResultSet(query.sharedResultSet());
     model.setColumns(
         {{"d", "d", {}, 100, 20, true}, {"t", "t", {}, 100, 20, true}, {"dt", "dt", {}, 100, 20, true}});
     auto shown = [&model] {
