@@ -134,7 +134,7 @@ TISql::~TISql()
 {
     TDMAppSettings::SetProblemReporter({});
     FormDestroy();
-    Execution->ClearResults(); // the grid lets go of the rows before the query goes
+    Execution->ClearResults(); // the result query closes while its connection is still there
     FreeDBConfirm();
     // The module closes its connection as it goes, and its signals would reach a window that is
     // no longer whole.

@@ -73,7 +73,7 @@ SqlExecution::SqlExecution(const Parts &parts, TDMDatabase &database)
     m_parts.frame->SetDataSource(&FDQuery1);
 }
 
-// The window clears the results (ClearResults) before its children go.
+// The window clears the results (ClearResults) before the database module goes.
 SqlExecution::~SqlExecution() = default;
 
 int SqlExecution::CommandTimeLimit()
