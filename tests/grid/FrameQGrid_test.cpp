@@ -50,7 +50,7 @@ using FrameQGrid = GridOnSqlite<SizingFrame>;
 
 TEST_F(FrameQGrid, columns_keep_the_field_index_skip_hidden_fields_and_take_display_labels)
 {
-    ResultSet &rows = Open(QStringLiteral("SELECT 1 AS A, 'two' AS B, 3.5 AS C"));
+    ResultSet &rows = *Open(QStringLiteral("SELECT 1 AS A, 'two' AS B, 3.5 AS C"));
     rows.fields()[0].visible = false;
     rows.fields()[1].displayLabel = QStringLiteral("Bee");
     m_frame.BuildColumns();

@@ -8,6 +8,7 @@
 #include "platform/widgets/DataGridView.h"
 #include "platform/widgets/GridHeaderView.h"
 #include "system/DMSystem.h"
+#include "tests/support/QueryFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAction>
@@ -51,15 +52,12 @@ struct Arrangement
     }
 };
 
-class GridLayouts : public IsolatedTest
+class GridLayouts : public QueryOnSqlite
 {
 protected:
     void SetUp() override
     {
-        IsolatedTest::SetUp();
-        m_connection.setDriverId(QStringLiteral("SQLite"));
-        m_connection.params().add(QStringLiteral("Database"), home() + QStringLiteral("/grid.sqlite"));
-        m_connection.open();
+        QueryOnSqlite::SetUp();
         m_query.setSql(kNumbers);
         m_owner = std::make_unique<QWidget>();
         m_owner->setObjectName(QStringLiteral("Results"));
@@ -114,8 +112,6 @@ protected:
         file.write(text);
     }
 
-    Connection m_connection;
-    Query m_query{&m_connection};
     std::unique_ptr<QWidget> m_owner;
     std::unique_ptr<TFrameQGrid> m_unowned;
     QList<Request> m_requests;

@@ -5,6 +5,7 @@
 #include "platform/widgets/DataGridModel.h"
 #include "platform/widgets/DisplayFormats.h"
 #include "platform/widgets/GridSummary.h"
+#include "tests/support/QueryFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QSignalSpy>
@@ -63,25 +64,9 @@ private:
     qsizetype m_next = 0;
 };
 
-class GridModel : public IsolatedTest
+class GridModel : public QueryOnSqlite
 {
 protected:
-    void SetUp() override
-    {
-        IsolatedTest::SetUp();
-        m_connection.setDriverId(QStringLiteral("SQLite"));
-        m_connection.params().add(QStringLiteral("Database"), home() + QStringLiteral("/grid.sqlite"));
-        m_connection.open();
-    }
-
-    // The query's result, shared as a grid shares it.
-    std::shared_ptr<ResultSet> Open(const QString &sql)
-    {
-        m_query.setSql(sql);
-        m_query.open();
-        return m_query.sharedResultSet();
-    }
-
     std::shared_ptr<ResultSet> OpenPeople()
     {
         Query setup(&m_connection);
@@ -111,8 +96,6 @@ protected:
         return ids;
     }
 
-    Connection m_connection;
-    Query m_query{&m_connection};
 };
 
 // ---------------------------------------------------------------------------------------------

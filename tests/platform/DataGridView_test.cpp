@@ -7,6 +7,7 @@
 #include "platform/widgets/GridFilterBox.h"
 #include "platform/widgets/GridHeaderView.h"
 #include "platform/widgets/GridNavigator.h"
+#include "tests/support/QueryFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
@@ -80,29 +81,18 @@ private:
     qint64 m_next = 0;
 };
 
-class GridView : public IsolatedTest
+class GridView : public QueryOnSqlite
 {
 protected:
     void SetUp() override
     {
-        IsolatedTest::SetUp();
-        m_connection.setDriverId(QStringLiteral("SQLite"));
-        m_connection.params().add(QStringLiteral("Database"), home() + QStringLiteral("/grid.sqlite"));
-        m_connection.open();
+        QueryOnSqlite::SetUp();
         m_view.resize(700, 400);
     }
     void TearDown() override
     {
         m_view.setResultSet(nullptr);
         IsolatedTest::TearDown();
-    }
-
-    // The query's result, shared as a grid shares it.
-    std::shared_ptr<ResultSet> Open(const QString &sql)
-    {
-        m_query.setSql(sql);
-        m_query.open();
-        return m_query.sharedResultSet();
     }
 
     std::shared_ptr<ResultSet> OpenPeople()
@@ -143,8 +133,6 @@ protected:
         QTest::mouseClick(header->viewport(), Qt::LeftButton, modifiers, centre);
     }
 
-    Connection m_connection;
-    Query m_query{&m_connection};
     DataGridView m_view;
 };
 
