@@ -1,6 +1,5 @@
 #include "grid/FrameQGrid.h"
 #include "grid/GridExportCommand.h"
-#include "grid/GridFunctions.h"
 #include "platform/Exception.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
