@@ -25,9 +25,9 @@ void TActiveConnectionsQuery::Close()
     m_query.close();
 }
 
-const ResultSet *TActiveConnectionsQuery::Rows() const
+std::shared_ptr<const ResultSet> TActiveConnectionsQuery::Rows() const
 {
-    return m_query.resultSet();
+    return m_query.sharedResultSet();
 }
 
 QList<ResultSetTableModel::Column> TActiveConnectionsQuery::Columns()

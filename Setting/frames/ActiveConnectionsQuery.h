@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <memory>
+
 class Connection;
 class ResultSet;
 
@@ -18,8 +20,8 @@ public:
     // source without the procedure among them); the query is closed then.
     void Open(Connection &connection);
     void Close();
-    // The rows of the last successful Open; nullptr while closed.
-    [[nodiscard]] const ResultSet *Rows() const;
+    // The rows of the last successful Open, shared; nullptr while closed.
+    [[nodiscard]] std::shared_ptr<const ResultSet> Rows() const;
 
     // The grid's columns: the procedure's fields with the captions they are shown under.
     [[nodiscard]] static QList<ResultSetTableModel::Column> Columns();

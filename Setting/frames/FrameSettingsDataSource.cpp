@@ -109,7 +109,6 @@ TFrameSettingsDataSource::TFrameSettingsDataSource(TDMDatabase &module, QWidget 
 
 TFrameSettingsDataSource::~TFrameSettingsDataSource()
 {
-    m_activeConnectionsModel->setResultSet(nullptr);
     if (Application::IsTerminating())
         return;
     try {
@@ -414,7 +413,6 @@ void TFrameSettingsDataSource::ClearInfoLabels()
 
 void TFrameSettingsDataSource::OpenActiveConnections()
 {
-    m_activeConnectionsModel->setResultSet(nullptr);
     try {
         m_activeConnections.Open(m_module.FDConnection1);
     } catch (const Exception &e) {

@@ -184,9 +184,8 @@ void SysTabRegistry::DeleteSysTabRows(int objectType)
 void SysTabRegistry::OpenQuerySysTab()
 {
     CloseQuerySysTab();
-    ResultSet &rows = QuerySysTab.open();
-    rows.fetchAll();
-    SysTabRows->setResultSet(&rows);
+    QuerySysTab.open().fetchAll();
+    SysTabRows->setResultSet(QuerySysTab.sharedResultSet());
     DataSourceSysTab->invalidate();
 }
 

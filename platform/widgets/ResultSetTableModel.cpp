@@ -7,10 +7,10 @@ ResultSetTableModel::ResultSetTableModel(QObject *parent)
 {
 }
 
-void ResultSetTableModel::setResultSet(const ResultSet *rows)
+void ResultSetTableModel::setResultSet(std::shared_ptr<const ResultSet> rows)
 {
     beginResetModel();
-    m_rows = rows;
+    m_rows = std::move(rows);
     bindColumns();
     endResetModel();
 }

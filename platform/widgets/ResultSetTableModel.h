@@ -4,11 +4,13 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class ResultSet;
 
-// A read-only table over the rows a ResultSet has fetched so far. The model never fetches and
-// never owns the result set: whoever owns it calls setResultSet() with the new one (or nullptr)
-// before the old one goes, and refresh() after fetching more rows into it.
+// A read-only table over the rows a ResultSet has fetched so far. The model never fetches; it
+// shares the result set with whoever gave it, so the rows stay readable whatever goes first. The
+// giver calls refresh() after fetching more rows into it, and setResultSet(nullptr) to empty it.
 class ResultSetTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -22,8 +24,8 @@ public:
 
     explicit ResultSetTableModel(QObject *parent = nullptr);
 
-    void setResultSet(const ResultSet *rows);
-    [[nodiscard]] const ResultSet *resultSet() const { return m_rows; }
+    void setResultSet(std::shared_ptr<const ResultSet> rows);
+    [[nodiscard]] const ResultSet *resultSet() const { return m_rows.get(); }
     // With a list, the model shows exactly these columns in this order, also without a result
     // set; a field the result does not have shows empty cells. Without one (the default), it
     // shows every visible field of the result, headed by its display label or else its name.
@@ -45,7 +47,7 @@ private:
     };
     void bindColumns();
 
-    const ResultSet *m_rows = nullptr;
+    std::shared_ptr<const ResultSet> m_rows;
     QList<Column> m_columns;
     QList<Shown> m_shown;
 };

@@ -1,5 +1,6 @@
 #include "platform/data/ResultSet.h"
 #include "platform/widgets/ResultSetTableModel.h"
+#include "tests/support/QueryFixture.h"
 
 #include <QAbstractItemModelTester>
 
@@ -8,9 +9,9 @@
 namespace {
 
 // Number (integer), Name (text, may be null), Secret (hidden), Userid (text, labelled "User").
-std::unique_ptr<ResultSet> Connections()
+std::shared_ptr<ResultSet> Connections()
 {
-    auto rows = std::make_unique<ResultSet>(QList<Field>{
+    auto rows = std::make_shared<ResultSet>(QList<Field>{
         {"Number", {}, true, FieldType::Integer, 0},
         {"Name", {}, true, FieldType::Text, 0},
         {"Secret", {}, false, FieldType::Text, 0},
@@ -42,7 +43,7 @@ TEST(ResultSetTableModel, shows_the_visible_fields_under_their_labels_read_only)
     const auto rows = Connections();
     ResultSetTableModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
-    model.setResultSet(rows.get());
+    model.setResultSet(rows);
 
     EXPECT_EQ(Headers(model), (QStringList{"Number", "Name", "User"}));
     ASSERT_EQ(model.rowCount(), 2);
@@ -66,11 +67,31 @@ TEST(ResultSetTableModel, fixed_columns_bind_by_name_ignoring_case_and_stay_with
     EXPECT_EQ(Headers(model), (QStringList{"User", "IP Address", "NUMBER"}));
     EXPECT_EQ(model.rowCount(), 0);
 
-    model.setResultSet(rows.get());
+    model.setResultSet(rows);
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.index(1, 0).data().toString(), "guest");
     EXPECT_FALSE(model.index(1, 1).data().isValid()); // no such field
     EXPECT_EQ(model.index(1, 2).data().toString(), "12");
+}
+
+// The table shares the rows with the query: closing or destroying the query first leaves them
+// readable.
+using QueryTable = QueryOnSqlite;
+
+TEST_F(QueryTable, the_rows_outlive_the_query_that_read_them)
+{
+    ResultSetTableModel model;
+    {
+        Query query(&m_connection);
+        query.setSql(QStringLiteral("SELECT 1 AS n UNION ALL SELECT 2 UNION ALL SELECT 3"));
+        query.open().fetchAll();
+        model.setResultSet(query.sharedResultSet());
+        query.close();
+        ASSERT_EQ(model.rowCount(), 3);
+        EXPECT_EQ(model.index(2, 0).data().toString(), "3");
+    }
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.index(1, 0).data().toString(), "2");
 }
 
 } // namespace
