@@ -148,6 +148,11 @@ std::int32_t ClockReset()
     return g_state.origin;
 }
 
+std::int32_t ClockElapsed(std::int32_t from, std::int32_t to)
+{
+    return Sub(to, from);
+}
+
 std::int32_t ClockResolution()
 {
     return g_state.resolution;

@@ -24,6 +24,10 @@ void ClockCalibrate(std::int32_t resolution);
 // The current reading in units, minus the origin set by ClockReset.
 [[nodiscard]] std::int32_t ClockRead();
 
+// The units from reading `from` to the later reading `to`, across the 32-bit wrap (a plain
+// to - from overflows there).
+[[nodiscard]] std::int32_t ClockElapsed(std::int32_t from, std::int32_t to);
+
 // Makes the current moment the origin of later readings and returns the new origin (the reading
 // taken with the previous origin cleared).
 std::int32_t ClockReset();

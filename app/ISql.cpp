@@ -224,7 +224,7 @@ void TISql::CreatePanels()
 
     MemoErrorMessages = new QPlainTextEdit(this);
     MemoErrorMessages->setObjectName(QStringLiteral("MemoErrorMessages"));
-    MemoErrorMessages->setReadOnly(true);
+    // The user may type notes into the messages; the next execution empties them.
     MemoErrorMessages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     FrameQGrid = new TFrameQGrid();

@@ -137,7 +137,7 @@ void SqlExecution::SQLExecuteExecute()
         try {
             CommandExecutor::Run(FDQuery1, CommandOptions{kWaitDialogDelayMs, CommandTimeLimit()}, m_waitDialog);
             const std::int32_t t1 = ClockRead();
-            const QString line = QStringLiteral("Execution time: ") + Seconds(t1 - t0) + QStringLiteral(" seconds");
+            const QString line = QStringLiteral("Execution time: ") + Seconds(ClockElapsed(t0, t1)) + QStringLiteral(" seconds");
             Append(line);
             m_parts.statusText->setText(line);
             LoadResultsGrid();
@@ -157,5 +157,5 @@ void SqlExecution::LoadResultsGrid()
     Append(QStringLiteral("Loading grid..."));
     m_parts.frame->BuildColumns();
     const std::int32_t t1 = ClockRead();
-    Append(QStringLiteral("Time to load grid: ") + Seconds(t1 - t0) + QStringLiteral(" seconds"));
+    Append(QStringLiteral("Time to load grid: ") + Seconds(ClockElapsed(t0, t1)) + QStringLiteral(" seconds"));
 }

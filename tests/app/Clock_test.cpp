@@ -202,13 +202,21 @@ TEST_P(ClockWrapTest, the_difference_of_two_readings_survives_the_tick_counter_w
     Play({{before, 1000}, {before + 15, 1}, {after, 2000}, {after + 15, 1}});
     const std::int32_t first = ClockRead();
     const std::int32_t second = ClockRead();
-    const auto difference
-        = static_cast<std::int32_t>(static_cast<std::uint32_t>(second) - static_cast<std::uint32_t>(first));
-    EXPECT_EQ(difference, 25 * resolution / 1000);
+    EXPECT_EQ(ClockElapsed(first, second), 25 * resolution / 1000);
     EXPECT_TRUE(PlayedThrough());
 }
 
 INSTANTIATE_TEST_SUITE_P(Clock, ClockWrapTest, ::testing::Values(1000, 10000));
+
+TEST(ClockElapsedTest, differences_of_readings_across_the_wrap)
+{
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    EXPECT_EQ(ClockElapsed(100, 250), 150);
+    EXPECT_EQ(ClockElapsed(kMax - 5, kMin + 10), 16);
+    EXPECT_EQ(ClockElapsed(-10, 5), 15);
+    EXPECT_EQ(ClockElapsed(250, 100), -150);
+}
 
 struct ResetCase
 {

@@ -1,5 +1,6 @@
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/VlDBSettings.h"
+#include "app/Clock.h"
 #include "app/ISql.h"
 #include "app/MenuImages.h"
 #include "app/SqlExecution.h"
@@ -25,9 +26,13 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <limits>
 
 namespace {
 
@@ -97,6 +102,45 @@ TEST_F(Execute, a_result_set_shows_in_the_grid_with_three_timing_lines_and_resul
     EXPECT_EQ(model->index(0, 1).data().toString(), "name 1");
     EXPECT_TRUE(Grid()->loadAllRows("to test"));
     EXPECT_EQ(model->rowCount(), 3000);
+}
+
+// A tick counter about to wrap, as it does after 24.8 days of uptime: each read moves it 3 ms on.
+std::atomic<std::uint32_t> g_wrappingTick{0};
+std::int32_t WrappingTick()
+{
+    return static_cast<std::int32_t>(g_wrappingTick.fetch_add(3));
+}
+
+TEST_F(Execute, the_execution_time_is_right_when_the_tick_counter_wraps_meanwhile)
+{
+    g_wrappingTick = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) - 4;
+    ClockSetTickSource(&WrappingTick);
+    const auto restore = qScopeGuard([] { ClockSetTickSource(nullptr); });
+    Run("SELECT 1");
+    const QStringList lines = Messages();
+    ASSERT_EQ(lines.size(), 3) << lines.join(" | ").toStdString();
+    for (const QString &line : {lines[0], lines[2]}) {
+        const QString seconds = line.section(QLatin1Char(' '), -2, -2);
+        bool ok = false;
+        const double value = seconds.toDouble(&ok);
+        EXPECT_TRUE(ok && value >= 0 && value < 1) << line.toStdString();
+    }
+}
+
+TEST_F(Execute, the_user_may_type_into_the_messages_until_the_next_execution)
+{
+    Run("SELECT 1");
+    m_window->DockPanelMessages->show();
+    m_window->DockPanelMessages->raise();
+    QPlainTextEdit *messages = m_window->MemoErrorMessages;
+    messages->setFocus();
+    messages->moveCursor(QTextCursor::End);
+    QTest::keyClicks(messages, " noted");
+    EXPECT_TRUE(messages->toPlainText().endsWith(" noted")) << messages->toPlainText().toStdString();
+
+    Run("SELECT 2");
+    EXPECT_FALSE(messages->toPlainText().contains("noted"));
+    EXPECT_TRUE(Messages().first().startsWith("Execution time: "));
 }
 
 TEST_F(Execute, a_statement_without_result_set_leaves_the_grid_empty_with_messages_in_front)
