@@ -27,6 +27,11 @@ qsizetype ConnectionRowSource::fetch(ResultSet &into, qsizetype maxRows)
     return fetched;
 }
 
+bool ConnectionRowSource::exhausted() const
+{
+    return m_statement && m_statement->exhausted();
+}
+
 void ConnectionRowSource::end() noexcept
 {
     m_statement.reset();

@@ -20,6 +20,7 @@ public:
     ~ConnectionRowSource() override;
 
     qsizetype fetch(ResultSet &into, qsizetype maxRows) override;
+    [[nodiscard]] bool exhausted() const override;
     // Null once the cursor ended.
     [[nodiscard]] Connection *connection() const override { return m_connection; }
 

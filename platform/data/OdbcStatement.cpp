@@ -144,6 +144,13 @@ public:
         return m_cursor == Cursor::Block ? fetchBlocks(into, maxRows, call) : fetchRows(into, maxRows, call);
     }
 
+    // The cursor closed at SQL_NO_DATA, or a block came back short (ODBC returns a partial rowset
+    // only at the end of the result) and every row of it has been taken.
+    [[nodiscard]] bool exhausted() const override
+    {
+        return !m_hasResult || (m_lastBlockShort && m_blockNext >= m_blockRows);
+    }
+
 private:
     [[nodiscard]] SQLHSTMT handle() const { return m_handle.get(); }
 
@@ -371,6 +378,7 @@ private:
         }
         m_blockRows = 0;
         m_blockNext = 0;
+        m_lastBlockShort = false;
         m_cursor = Cursor::Block;
     }
 
@@ -390,6 +398,7 @@ private:
                 if (!SQL_SUCCEEDED(result))
                     m_session->fail(SQL_HANDLE_STMT, handle(), "SQLFetch", result, call.cancelRequested());
                 m_blockRows = std::min<SQLULEN>(m_blockFetched, m_blockStatus.size());
+                m_lastBlockShort = m_blockRows < m_blockStatus.size();
                 m_blockNext = 0;
                 for (SQLULEN row = 0; row < m_blockRows; ++row)
                     if (m_blockStatus[row] == SQL_ROW_ERROR)
@@ -516,6 +525,7 @@ private:
         m_blockCursor.clear();
         m_blockRows = 0;
         m_blockNext = 0;
+        m_lastBlockShort = false;
     }
 
     struct BoundColumn
@@ -541,6 +551,7 @@ private:
     // for the next fetch().
     std::vector<BoundColumn> m_blockCursor;
     std::vector<SQLUSMALLINT> m_blockStatus;
+    bool m_lastBlockShort = false; // the last block fetched held fewer rows than a full one
     SQLULEN m_blockFetched = 0;
     SQLULEN m_blockRows = 0;
     SQLULEN m_blockNext = 0;

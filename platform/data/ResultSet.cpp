@@ -738,7 +738,7 @@ qsizetype ResultSet::fetchMore(qsizetype maxRows)
         const auto guard = qScopeGuard([this] { discardUnfinishedRow(); });
         reported = m_source->fetch(*this, maxRows);
     }
-    if (reported == 0)
+    if (reported == 0 || m_source->exhausted())
         endRows();
     return m_rowCount - before;
 }

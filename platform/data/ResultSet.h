@@ -23,6 +23,9 @@ class RowSource
 public:
     virtual ~RowSource() = default;
     virtual qsizetype fetch(ResultSet &into, qsizetype maxRows) = 0;
+    // True once a fetch has met the end of the rows, so that the next would bring none: the
+    // result set then knows it is complete without asking again.
+    [[nodiscard]] virtual bool exhausted() const { return false; }
     // The connection the cursor is open on, when there is one: fetching uses it like a statement.
     [[nodiscard]] virtual Connection *connection() const { return nullptr; }
 };

@@ -143,6 +143,8 @@ public:
         return appended;
     }
 
+    [[nodiscard]] bool exhausted() const override { return m_done && !m_pendingRow; }
+
 private:
     void BeginIfNeeded()
     {

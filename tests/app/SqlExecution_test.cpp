@@ -11,6 +11,7 @@
 #include "platform/data/ResultSet.h"
 #include "platform/widgets/DataGridModel.h"
 #include "platform/widgets/DataGridView.h"
+#include "platform/widgets/GridNavigator.h"
 #include "system/DMSystem.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/QueuedInput.h"
@@ -141,6 +142,17 @@ TEST_F(Execute, the_user_may_type_into_the_messages_until_the_next_execution)
     Run("SELECT 2");
     EXPECT_FALSE(messages->toPlainText().contains("noted"));
     EXPECT_TRUE(Messages().first().startsWith("Execution time: "));
+}
+
+// Grid mode: the count has a "+" only while more rows may come.
+TEST_F(Execute, the_navigator_counts_a_result_that_came_whole_without_a_plus)
+{
+    Run("SELECT id FROM t WHERE id <= 4");
+    EXPECT_EQ(Grid()->navigator()->infoText(), "Record 1 of 4");
+    EXPECT_FALSE(Grid()->model()->hasMoreRows());
+
+    Run("SELECT id FROM t");
+    EXPECT_TRUE(Grid()->navigator()->infoText().endsWith("+")) << Grid()->navigator()->infoText().toStdString();
 }
 
 TEST_F(Execute, a_statement_without_result_set_leaves_the_grid_empty_with_messages_in_front)

@@ -373,9 +373,13 @@ TEST_P(OdbcBackendTest, typed_rows_come_in_blocks_across_block_boundaries)
         EXPECT_TRUE(statement->execute());
         auto rows = std::make_unique<ResultSet>(statement->fields());
         QList<qsizetype> blocks;
-        for (qsizetype n; (n = statement->fetch(*rows, ResultSet::kBlockSize)) > 0;)
+        QList<bool> ended; // the statement knows the end once the short last block is taken
+        for (qsizetype n; (n = statement->fetch(*rows, ResultSet::kBlockSize)) > 0;) {
             blocks << n;
+            ended << statement->exhausted();
+        }
         EXPECT_EQ(blocks, QList<qsizetype>({256, 256, 256, 232}));
+        EXPECT_EQ(ended, QList<bool>({false, false, false, true}));
         EXPECT_EQ(statement->fetch(*rows, ResultSet::kBlockSize), 0) << "the end stays the end";
         return rows;
     };
