@@ -7,7 +7,6 @@
 #include "bench/WorkbenchLoadStages.h"
 #include "grid/FrameQGrid.h"
 #include "grid/GridExportCommand.h"
-#include "grid/GridFunctions.h"
 #include "platform/data/Connection.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
