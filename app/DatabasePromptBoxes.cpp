@@ -1,5 +1,6 @@
 #include "app/DatabasePromptBoxes.h"
 
+#include "platform/widgets/Application.h"
 #include "platform/widgets/DialogParent.h"
 
 #include <QApplication>
@@ -11,7 +12,7 @@ namespace {
 
 bool AskYesNo(const QString &question)
 {
-    const bool yes = QMessageBox::question(DialogParent(), QApplication::applicationDisplayName(), question,
+    const bool yes = QMessageBox::question(DialogParent(), Application::Title(), question,
                                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     // The box is gone from the screen before whatever follows holds the window (a backup).
     if (QWidget *window = DialogParent())
@@ -24,7 +25,7 @@ DatabasePrompt::PendingChanges AskPendingChanges(const QString &question, bool c
     using Answer = DatabasePrompt::PendingChanges;
     const auto buttons = canKeepOpen ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
                                      : QMessageBox::Yes | QMessageBox::No;
-    switch (QMessageBox::question(DialogParent(), QApplication::applicationDisplayName(), question, buttons,
+    switch (QMessageBox::question(DialogParent(), Application::Title(), question, buttons,
                                   QMessageBox::Yes)) {
     case QMessageBox::Yes:
         return Answer::Commit;
@@ -37,12 +38,12 @@ DatabasePrompt::PendingChanges AskPendingChanges(const QString &question, bool c
 
 void ShowError(const QString &text)
 {
-    QMessageBox::critical(DialogParent(), QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    QMessageBox::critical(DialogParent(), Application::Title(), text, QMessageBox::Ok);
 }
 
 void ShowWarning(const QString &text)
 {
-    QMessageBox::warning(DialogParent(), QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    QMessageBox::warning(DialogParent(), Application::Title(), text, QMessageBox::Ok);
 }
 
 QString BrowseForFolder(const QString &title)

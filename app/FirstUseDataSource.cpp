@@ -3,6 +3,7 @@
 #include "Setting/FDConnectionSettings.h"
 #include "platform/Exception.h"
 #include "platform/log/Logger.h"
+#include "platform/widgets/Application.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -12,7 +13,7 @@ void OfferFormerDataSource(QWidget *parent)
     TVlFDConnectionSettings *settings = FDConnectionSettings();
     if (!settings->FirstUse() || TVlFDConnectionSettings::Trevanta1ODBCDriver().isEmpty())
         return;
-    const QString title = QApplication::applicationDisplayName();
+    const QString title = Application::Title();
     if (QMessageBox::question(parent, title, QStringLiteral("Would you like to use your existing Trevanta 1.5 Data Source?"),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
         settings->PlaceDatabaseFileInDriverFolder();

@@ -2,6 +2,7 @@
 
 #include "app/VlAboutBox.h"
 #include "app/WindowCommand.h"
+#include "platform/widgets/Application.h"
 #include "system/DesktopOpen.h"
 #include "system/HelpTopic.h"
 #include "system/InstallationData.h"
@@ -59,7 +60,7 @@ void HelpCommands::HelpProductPageExecute()
     if (error == 0)
         return;
     const QString text = SystemErrorText(error);
-    const auto answer = QMessageBox::critical(m_window, QApplication::applicationDisplayName(), text,
+    const auto answer = QMessageBox::critical(m_window, Application::Title(), text,
                                               QMessageBox::Ok | QMessageBox::Help, QMessageBox::Ok);
     if (answer == QMessageBox::Help)
         ShowReleaseNotes();

@@ -344,7 +344,7 @@ void TISql::ReportProblem(const QString &text)
     }
     if (Application::IsTerminating())
         return; // nobody may be there to answer; the log has it
-    QMessageBox::warning(DialogParent(), QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    QMessageBox::warning(DialogParent(), Application::Title(), text, QMessageBox::Ok);
 }
 
 void TISql::FormShow()

@@ -5,6 +5,7 @@
 #include "app/RecentFilesList.h"
 #include "app/SqlTextFile.h"
 #include "platform/log/Logger.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/RecentFilesPane.h"
 
 #include <QAction>
@@ -211,7 +212,7 @@ void SqlFileCommands::ReopenRecentFile(int index)
     // which then gets an entry of its own.
     pane->removeAt(index);
     QMessageBox box(
-        QMessageBox::Information, QApplication::applicationDisplayName(),
+        QMessageBox::Information, Application::Title(),
         QStringLiteral("The file you selected is no longer available. Would you like to look for it "
                        "in a different location?"),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Help, m_parts.window);

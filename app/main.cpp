@@ -1,6 +1,7 @@
 #include "Setting/DMAppSettings.h"
 #include "Setting/FDConnectionSettings.h"
 #include "Setting/VlDBSettings.h"
+#include "app/ApplicationIdentity.h"
 #include "app/FirstUseDataSource.h"
 #include "app/ISql.h"
 #include "app/MenuImages.h"
@@ -15,15 +16,10 @@
 
 #include <memory>
 
-#include <QIcon>
-
 int main(int argc, char **argv)
 {
     Application app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quillon"));
-    QApplication::setApplicationDisplayName(GetProductName());
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quillon.png")));
-    QApplication::setOrganizationName(QStringLiteral("Veltrano"));
+    SetApplicationIdentity();
     QApplication::setQuitOnLastWindowClosed(true);
 
     std::unique_ptr<TMenuImages> menuImages;

@@ -15,6 +15,6 @@ $SUDO apt-get install -y --no-install-recommends \
     googletest libgtest-dev libgmock-dev \
     libbenchmark-dev \
     postgresql postgresql-client \
-    poppler-utils libxml2-utils \
+    poppler-utils libxml2-utils xvfb x11-utils \
     python3-xlrd \
     fonts-liberation fonts-dejavu-core fonts-droid-fallback xdg-utils

@@ -1,6 +1,7 @@
 #include "system/HelpTopic.h"
 
 #include "platform/log/Logger.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/DialogParent.h"
 #include "system/InstallationData.h"
 #include "system/SystemError.h"
@@ -62,7 +63,7 @@ void ShowHelpTopic(const QString &folder, const QString &helpFile, const QString
     if (onlineAddress.isEmpty())
         return;
     const auto answer =
-        QMessageBox::question(DialogParent(), QApplication::applicationDisplayName(),
+        QMessageBox::question(DialogParent(), Application::Title(),
                               QStringLiteral("Do you want to view the on-line version of the documentation?"),
                               QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes && !QDesktopServices::openUrl(QUrl(onlineAddress)))

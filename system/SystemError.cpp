@@ -1,6 +1,7 @@
 #include "system/SystemError.h"
 
 #include "platform/log/Logger.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/DialogParent.h"
 
 #include <QApplication>
@@ -19,6 +20,6 @@ QString SystemErrorText(int errorCode)
 void ShowSystemError(int errorCode)
 {
     Log().osError(QStringLiteral("ShowSystemError"), errorCode);
-    QMessageBox::critical(DialogParent(), QApplication::applicationDisplayName(), SystemErrorText(errorCode),
+    QMessageBox::critical(DialogParent(), Application::Title(), SystemErrorText(errorCode),
                           QMessageBox::Ok);
 }

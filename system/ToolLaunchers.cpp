@@ -1,6 +1,7 @@
 #include "system/ToolLaunchers.h"
 
 #include "platform/log/Logger.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/DialogParent.h"
 #include "system/DMSystem.h"
 #include "system/OperatingSystemInfo.h"
@@ -205,7 +206,7 @@ void ToolLaunchers::RunTool(const QAction *action) const
         return;
     }
     Log().note(QStringLiteral("%1: %2 could not be started: %3").arg(name, command.program, error));
-    QMessageBox::critical(DialogParent(), QApplication::applicationDisplayName(), error, QMessageBox::Ok);
+    QMessageBox::critical(DialogParent(), Application::Title(), error, QMessageBox::Ok);
 }
 
 void ToolLaunchers::BrowseFolder(const QString &commandName, const QString &folder) const

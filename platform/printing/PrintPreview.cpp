@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/log/Logger.h"
 #include "platform/printing/PrintReport.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/PrintEngineLook.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ bool PrintPreview::print(PrintReport &report, QPrinter &printer, QWidget *parent
         return true;
     } catch (const Exception &e) {
         Log().exception(QStringLiteral("Printing"), e);
-        QMessageBox::critical(parent, QApplication::applicationDisplayName(), e.message(), QMessageBox::Ok);
+        QMessageBox::critical(parent, Application::Title(), e.message(), QMessageBox::Ok);
         return false;
     }
 }

@@ -21,9 +21,14 @@ bool Application::notify(QObject *receiver, QEvent *event)
     }
 }
 
+QString Application::Title()
+{
+    return s_title.isEmpty() ? applicationName() : s_title;
+}
+
 void Application::ShowException(const std::exception_ptr &error)
 {
     const Exception e = Exception::from(error);
     Log().exception(e);
-    QMessageBox::critical(DialogParent(), applicationDisplayName(), e.message(), QMessageBox::Ok);
+    QMessageBox::critical(DialogParent(), Title(), e.message(), QMessageBox::Ok);
 }

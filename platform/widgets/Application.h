@@ -20,6 +20,13 @@ public:
     [[nodiscard]] static bool IsTerminating() { return s_terminating; }
     static void SetTerminating(bool terminating) { s_terminating = terminating; }
 
+    // The program's name in the title bar of its message boxes; the application name until
+    // SetTitle() is called. This is deliberately not Qt's application display name: once that is
+    // set, Qt appends it to the title of every window it shows on X11.
+    [[nodiscard]] static QString Title();
+    static void SetTitle(const QString &title) { s_title = title; }
+
 private:
     static inline bool s_terminating = false;
+    static inline QString s_title;
 };

@@ -1,6 +1,7 @@
 #include "platform/widgets/WaitDialog.h"
 
 #include "platform/log/Logger.h"
+#include "platform/widgets/Application.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -49,7 +50,7 @@ bool WaitDialog::begin(const std::function<void()> &cancel)
     m_closeAfter = nullptr;
     m_blocker = std::make_unique<InputBlocker>(this, cancel, [this, cancel](QWidget *window) {
         const auto answer = QMessageBox::question(
-            this, QApplication::applicationDisplayName(),
+            this, Application::Title(),
             QStringLiteral("A statement is still running.\n\nDo you want to cancel it and close the window?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes || !m_blocker)
