@@ -45,6 +45,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -72,7 +73,8 @@ QDockWidget *NewDockPanel(QMainWindow *window, const char *name, const QString &
     auto *panel = new QDockWidget(caption, window);
     panel->setObjectName(QLatin1String(name));
     panel->setWidget(content);
-    panel->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    panel->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                       QDockWidget::DockWidgetFloatable);
     return panel;
 }
 
@@ -111,6 +113,11 @@ TISql::TISql(QWidget *parent)
     m_ribbon = new TISqlRibbon(*this);
     Ribbon = m_ribbon->Bar();
     setMenuWidget(Ribbon);
+    // The panel menu (the window's own: a check for each dock panel, to close or reopen it) also
+    // opens on the ribbon, which stays on screen when every panel is closed.
+    Ribbon->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Ribbon, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { ShowPanelMenu(Ribbon->mapToGlobal(pos)); });
     CreateWorkbench();
     m_ribbon->PlaceCommands();
 
@@ -296,25 +303,34 @@ void TISql::ApplyFirstStartLayout()
     Files->SetSaveDialogFolder(Files->OpenDialogFolder());
 }
 
+void TISql::ShowPanelMenu(const QPoint &globalPos)
+{
+    const std::unique_ptr<QMenu> menu(createPopupMenu());
+    if (menu)
+        menu->exec(globalPos);
+}
+
 void TISql::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     // The dock layout can be sized only once the window has its final size on screen; each
     // resize while that is pending asks again after the layout has settled.
     if (m_dockSizesPending)
-        QTimer::singleShot(0, this, &TISql::ApplyFirstStartDockSizes);
+        QTimer::singleShot(0, this, &TISql::ApplyDesignedDockSizes);
 }
 
-void TISql::ApplyFirstStartDockSizes()
+void TISql::ApplyDesignedDockSizes()
 {
-    if (!m_firstStart || !m_dockSizesPending || !isVisible())
+    if (!m_dockSizesPending || !isVisible())
         return;
     m_dockSizesPending = false;
+    // The layout file holds no panel sizes, so every start begins from the designed proportions:
+    // History a third of the window's width, Results/Messages half the dock site's height.
     // Pinning the panels' sizes for one layout pass makes the dock layout take them even where
     // their contents would like to be larger; the constraints are lifted right after.
     const int dockSite = height() - menuWidget()->height() - statusBar()->height();
-    DockPanelHistory->setFixedWidth(m_firstStart->historyWidth);
-    DockPanelResults->setFixedHeight(dockSite / 2); // half the dock site for Results/Messages
+    DockPanelHistory->setFixedWidth(width() / 3);
+    DockPanelResults->setFixedHeight(dockSite / 2);
     layout()->activate();
     QTimer::singleShot(0, this, [this] {
         for (QDockWidget *panel : {DockPanelHistory, DockPanelResults}) {
@@ -330,8 +346,8 @@ void TISql::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    m_dockSizesPending = m_firstStart.has_value();
-    QTimer::singleShot(0, this, &TISql::ApplyFirstStartDockSizes);
+    m_dockSizesPending = true;
+    QTimer::singleShot(0, this, &TISql::ApplyDesignedDockSizes);
     // After the window is on screen, so that an alert or a question has a window to stand on.
     QTimer::singleShot(0, this, &TISql::FormShow);
 }

@@ -47,6 +47,8 @@ public:
     // window was built (a settings database or layout file that could not be used), then connects
     // when the settings say so.
     void FormShow();
+    // The panel menu: a check for each dock panel, which closes or reopens it.
+    void ShowPanelMenu(const QPoint &globalPos);
     // Tells the user of a problem with the program's own files in a message box; until the window
     // is first shown the problem waits for FormShow(), and once the program is terminating it is
     // left to the log. The settings store reports through it while the window exists.
@@ -133,7 +135,7 @@ private:
     void CreatePanels();
     void RestoreLayout(const MainWindowLayout &layout);
     void ApplyFirstStartLayout();
-    void ApplyFirstStartDockSizes();
+    void ApplyDesignedDockSizes();
     void CreateWorkbench();
     void RecallStatement(const QString &statement);
     void SQLDatabaseConnectExecute();

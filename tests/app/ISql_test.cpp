@@ -7,12 +7,15 @@
 #include "system/DMSystem.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QDockWidget>
 #include <QFile>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -134,6 +137,60 @@ TEST_F(MainWindow, the_layout_file_brings_back_state_and_history_but_never_the_e
     EXPECT_EQ(mru.readAll(), "");
     window = std::make_unique<TISql>();
     EXPECT_EQ(window->ListBoxSQLHistory->count(), 0);
+    Shutdown(window);
+}
+
+TEST_F(MainWindow, every_start_begins_from_the_designed_panel_proportions)
+{
+    auto window = std::make_unique<TISql>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    Shutdown(window);
+
+    // The layout file now exists and holds no panel sizes.
+    window = std::make_unique<TISql>();
+    ASSERT_FALSE(window->FirstStart());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(50);
+    EXPECT_NEAR(window->DockPanelHistory->width(), window->width() / 3, 12);
+    const int dockSite = window->height() - window->menuWidget()->height() - window->statusBar()->height();
+    EXPECT_NEAR(window->DockPanelResults->height(), dockSite / 2, 40);
+    Shutdown(window);
+}
+
+TEST_F(MainWindow, each_panel_closes_and_reopens_from_the_panel_menu)
+{
+    auto window = std::make_unique<TISql>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    std::unique_ptr<QMenu> menu(window->createPopupMenu()); // a child of the window until deleted
+    ASSERT_TRUE(menu);
+    for (QDockWidget *panel : {window->DockPanelSQL, window->DockPanelHistory, window->DockPanelResults,
+                               window->DockPanelMessages}) {
+        SCOPED_TRACE(panel->windowTitle().toStdString());
+        EXPECT_TRUE(panel->features().testFlag(QDockWidget::DockWidgetClosable));
+        QAction *toggle = panel->toggleViewAction();
+        ASSERT_TRUE(menu->actions().contains(toggle));
+        EXPECT_EQ(toggle->text(), panel->windowTitle());
+        EXPECT_TRUE(toggle->isEnabled());
+        toggle->trigger();
+        EXPECT_FALSE(toggle->isChecked());
+        toggle->trigger();
+        EXPECT_TRUE(toggle->isChecked());
+    }
+    menu.reset();
+
+    // The SQL panel's own close button, then back from the menu into its place.
+    auto *close = window->DockPanelSQL->findChild<QAbstractButton *>(QStringLiteral("qt_dockwidget_closebutton"));
+    ASSERT_TRUE(close);
+    EXPECT_TRUE(close->isVisible());
+    close->click();
+    EXPECT_FALSE(window->DockPanelSQL->isVisible());
+    window->DockPanelSQL->toggleViewAction()->trigger();
+    EXPECT_TRUE(window->DockPanelSQL->isVisible());
+    EXPECT_FALSE(window->DockPanelSQL->isFloating());
+    EXPECT_EQ(window->dockWidgetArea(window->DockPanelSQL), Qt::TopDockWidgetArea);
     Shutdown(window);
 }
 
