@@ -20,6 +20,7 @@
 #include "platform/data/ResultSet.h"
 #include "platform/log/Logger.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/DisplayFormats.h"
 #include "system/DMSystem.h"
 #include "system/Folders.h"
 
@@ -28,7 +29,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -44,11 +44,10 @@ QString LogName(const char *handler)
 }
 
 // The system's short date and long time.
+// A moment in the program's fixed display formats.
 QString DateTimeText(const QDateTime &moment)
 {
-    const QLocale locale = QLocale::system();
-    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(moment.time(), QLocale::LongFormat);
+    return DisplayFormats::instance().formatDateLongTime(moment);
 }
 
 void Alert(const QString &text)

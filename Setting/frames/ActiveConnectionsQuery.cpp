@@ -38,7 +38,7 @@ QList<ResultSetTableModel::Column> TActiveConnectionsQuery::Columns()
         {QStringLiteral("NodeAddr"), QStringLiteral("IP Address")},
         {QStringLiteral("Port"), {}},
         {QStringLiteral("Number"), QStringLiteral("Connection ID")},
-        {QStringLiteral("LastReqTime"), {}},
+        {QStringLiteral("LastReqTime"), {}, true},
         {QStringLiteral("ProcessTime"), {}},
         {QStringLiteral("ReqType"), {}},
         {QStringLiteral("LastIdle"), {}},

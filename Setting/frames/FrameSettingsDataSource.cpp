@@ -11,7 +11,10 @@
 #include "platform/Exception.h"
 #include "platform/log/Logger.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/DisplayFormats.h"
 #include "platform/widgets/FolderNameEdit.h"
+#include "platform/printing/PrintPreview.h"
+#include "platform/printing/TablePrintReport.h"
 #include "platform/widgets/ResultSetTableModel.h"
 #include "platform/widgets/TableViewNavigator.h"
 #include "system/DMSystem.h"
@@ -22,7 +25,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
@@ -52,15 +54,6 @@ QLabel *NewInfoLabel(const char *name, QWidget *parent)
 }
 
 // The system's short date and long time.
-QString DateTimeText(const QDateTime &moment)
-{
-    if (!moment.isValid())
-        return {};
-    const QLocale locale = QLocale::system();
-    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(moment.time(), QLocale::LongFormat);
-}
-
 // Puts the answer of a question about the server into a label; a failing question is logged
 // and leaves the label empty, so one unanswered question does not hide the others.
 void Answer(QLabel *label, const std::function<QString()> &question)
@@ -288,8 +281,10 @@ QWidget *TFrameSettingsDataSource::CreateActiveConnectionsGroup()
     NavigatorActiveConnections->setView(GridActiveConnections);
     NavigatorActiveConnections->setInfoPanelVisible(false);
     NavigatorActiveConnections->PrintPreview->show();
-    // Printing the grids is not offered yet: the button is there, disabled.
-    NavigatorActiveConnections->PrintPreview->setEnabled(false);
+    m_activeConnectionsReport = std::make_unique<TablePrintReport>(GridActiveConnections);
+    m_activeConnectionsReport->setTitle(QStringLiteral("Active Connection Properties"));
+    connect(NavigatorActiveConnections, &TableViewNavigator::printPreviewRequested, this,
+            [this] { PrintPreview::exec(*m_activeConnectionsReport, this); });
     auto *layout = new QVBoxLayout(GroupActiveConnections);
     layout->addWidget(GridActiveConnections);
     layout->addWidget(NavigatorActiveConnections);
@@ -394,7 +389,7 @@ void TFrameSettingsDataSource::FillInfoLabels()
     LabelConnectionFile->setText(kEmpty);
     LabelConnectionFile->setToolTip(LabelConnectionFile->text());
     Answer(LabelConnectionID, [module] { return module->GetConnectionNumber(); });
-    LabelStarted->setText(DateTimeText(module->ConnectedAt));
+    LabelStarted->setText(DisplayFormats::instance().formatDateLongTime(module->ConnectedAt));
     Answer(LabelServerType, [module] {
         return module->IsNetworkServer() ? QStringLiteral("Network") : QStringLiteral("Personal");
     });

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class FolderNameEdit;
 class QAction;
 class QCheckBox;
@@ -23,6 +25,7 @@ class QTimeEdit;
 class QToolButton;
 class ResultSetTableModel;
 class TDMDatabase;
+class TablePrintReport;
 class TableViewNavigator;
 
 // The panel on which the user sets up and inspects the data source: the connection settings with
@@ -180,6 +183,7 @@ private:
 
     TDMDatabase &m_module;
     ResultSetTableModel *m_activeConnectionsModel = nullptr;
+    std::unique_ptr<TablePrintReport> m_activeConnectionsReport; // titled "Active Connection Properties"
     TActiveConnectionsQuery m_activeConnections;
     bool m_automaticBackupForDriver = true; // the driver's database can run the backup event
 };

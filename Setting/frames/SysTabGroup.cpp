@@ -6,6 +6,8 @@
 #include "platform/Exception.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/ResultSetTableModel.h"
+#include "platform/printing/PrintPreview.h"
+#include "platform/printing/TablePrintReport.h"
 #include "platform/widgets/TableViewNavigator.h"
 
 #include <QHBoxLayout>
@@ -44,6 +46,8 @@ QPushButton *NewButton(const char *name, const QString &caption, QWidget *parent
 
 } // namespace
 
+TSysTabGroup::~TSysTabGroup() = default;
+
 TSysTabGroup::TSysTabGroup(TDMDatabase &module, QWidget *parent)
     : QWidget(parent)
     , m_module(module)
@@ -59,8 +63,8 @@ TSysTabGroup::TSysTabGroup(TDMDatabase &module, QWidget *parent)
     NavigatorSysTab->setView(GridSysTab);
     NavigatorSysTab->Delete->show();
     NavigatorSysTab->PrintPreview->show();
-    // Printing the grids is not offered yet: the button is there, disabled.
-    NavigatorSysTab->PrintPreview->setEnabled(false);
+    m_report = std::make_unique<TablePrintReport>(GridSysTab);
+    m_report->setTitle(QStringLiteral("SysTab"));
 
     ButtonDropTriggers = NewButton("ButtonDropTriggers", QStringLiteral("Drop Triggers"), this);
     ButtonDeleteTableInfo = NewButton("ButtonDeleteTableInfo", QStringLiteral("Delete Table Info"), this);
@@ -78,6 +82,8 @@ TSysTabGroup::TSysTabGroup(TDMDatabase &module, QWidget *parent)
     // change: the columns fit what was read.
     connect(GridSysTab->model(), &QAbstractItemModel::modelReset, this, &TSysTabGroup::FitColumns);
     connect(NavigatorSysTab, &TableViewNavigator::deleteRequested, this, &TSysTabGroup::DeleteRow);
+    connect(NavigatorSysTab, &TableViewNavigator::printPreviewRequested, this,
+            [this] { PrintPreview::exec(*m_report, this); });
     connect(ButtonDropTriggers, &QPushButton::clicked, this, &TSysTabGroup::ButtonDropTriggersClick);
     connect(ButtonDeleteTableInfo, &QPushButton::clicked, this, &TSysTabGroup::ButtonDeleteTableInfoClick);
 }

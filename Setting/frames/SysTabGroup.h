@@ -2,9 +2,12 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QPushButton;
 class QTableView;
 class TDMDatabase;
+class TablePrintReport;
 class TableViewNavigator;
 
 // The settings frame's "SysTab" page: the registry table of the connected database in a read-only
@@ -18,6 +21,7 @@ class TSysTabGroup : public QWidget
     Q_OBJECT
 public:
     TSysTabGroup(TDMDatabase &module, QWidget *parent);
+    ~TSysTabGroup() override;
 
     void FitColumns();
 
@@ -32,4 +36,5 @@ private:
     void ButtonDeleteTableInfoClick();
 
     TDMDatabase &m_module;
+    std::unique_ptr<TablePrintReport> m_report; // the navigator's print preview, titled "SysTab"
 };

@@ -329,3 +329,24 @@ QString DisplayFormats::formatDateTime(const QDateTime &dateTime) const
         return {};
     return formatDate(dateTime.date()) + QLatin1Char(' ') + formatTime(dateTime.time());
 }
+
+QString DisplayFormats::formatDateLongTime(const QDateTime &dateTime) const
+{
+    if (!dateTime.isValid())
+        return {};
+    return formatDate(dateTime.date()) + QLatin1Char(' ') + formatLongTime(dateTime.time());
+}
+
+QString DisplayFormats::displayText(FieldType type, QStringView stored) const
+{
+    switch (type) {
+    case FieldType::Date:
+        return displayDate(stored);
+    case FieldType::Time:
+        return displayTime(stored);
+    case FieldType::DateTime:
+        return displayDateTime(stored);
+    default:
+        return stored.toString();
+    }
+}

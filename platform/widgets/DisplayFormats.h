@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/Field.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
@@ -48,6 +50,8 @@ public:
     [[nodiscard]] QString formatLongTime(QTime time) const;
     // The short date, a space and the short time.
     [[nodiscard]] QString formatDateTime(const QDateTime &dateTime) const;
+    // The short date, a space and the long time: a moment as a label or a message names it.
+    [[nodiscard]] QString formatDateLongTime(const QDateTime &dateTime) const;
 
     // Display texts of dates and times kept as ISO text ("2018-07-31", "14:05:09.000",
     // "2018-07-31 14:05:09.000" or with a "T"), in the short forms. A date-and-time text that
@@ -56,6 +60,9 @@ public:
     [[nodiscard]] QString displayDate(QStringView stored) const;
     [[nodiscard]] QString displayTime(QStringView stored) const;
     [[nodiscard]] QString displayDateTime(QStringView stored) const;
+    // The display text of a stored value of the type: dates and times as above, any other value's
+    // text as it is.
+    [[nodiscard]] QString displayText(FieldType type, QStringView stored) const;
 
 Q_SIGNALS:
     void changed();

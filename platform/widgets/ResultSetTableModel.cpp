@@ -1,10 +1,15 @@
 #include "platform/widgets/ResultSetTableModel.h"
 
 #include "platform/data/ResultSet.h"
+#include "platform/widgets/DisplayFormats.h"
 
 ResultSetTableModel::ResultSetTableModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
+    connect(&DisplayFormats::instance(), &DisplayFormats::changed, this, [this] {
+        if (rowCount() > 0 && columnCount() > 0)
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+    });
 }
 
 void ResultSetTableModel::setResultSet(std::shared_ptr<const ResultSet> rows)
@@ -43,7 +48,7 @@ void ResultSetTableModel::bindColumns()
         return;
     }
     for (const Column &column : m_columns) {
-        Shown shown{column.caption.isEmpty() ? column.field : column.caption, -1};
+        Shown shown{column.caption.isEmpty() ? column.field : column.caption, -1, column.dateTimeText};
         for (int i = 0; i < fields.size() && shown.field < 0; ++i)
             if (fields[i].name.compare(column.field, Qt::CaseInsensitive) == 0)
                 shown.field = i;
@@ -69,8 +74,11 @@ QVariant ResultSetTableModel::data(const QModelIndex &index, int role) const
     if (field < 0 || m_rows->isNull(index.row(), field))
         return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return m_rows->text(index.row(), field);
+    case Qt::DisplayRole: {
+        const FieldType type = m_shown[index.column()].dateTimeText ? FieldType::DateTime : m_rows->fields()[field].type;
+        const QString text = m_rows->text(index.row(), field);
+        return IsDateOrTimeType(type) ? DisplayFormats::instance().displayText(type, text) : text;
+    }
     case Qt::EditRole:
         return m_rows->value(index.row(), field);
     case Qt::TextAlignmentRole: {

@@ -11,6 +11,7 @@ class ResultSet;
 // A read-only table over the rows a ResultSet has fetched so far. The model never fetches; it
 // shares the result set with whoever gave it, so the rows stay readable whatever goes first. The
 // giver calls refresh() after fetching more rows into it, and setResultSet(nullptr) to empty it.
+// Dates and times show in the process's display formats, and again when those change.
 class ResultSetTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -20,6 +21,9 @@ public:
     {
         QString field;
         QString caption; // shown in the header; the field name when empty
+        // A text field that holds a date and time (a server's report as text): shown in the
+        // display formats like a date-and-time field.
+        bool dateTimeText = false;
     };
 
     explicit ResultSetTableModel(QObject *parent = nullptr);
@@ -44,6 +48,7 @@ private:
     {
         QString caption;
         int field = -1; // index into the result's fields, -1 when it has none of that name
+        bool dateTimeText = false;
     };
     void bindColumns();
 

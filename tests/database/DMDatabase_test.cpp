@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QDir>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -80,6 +81,7 @@ TEST_F(DatabaseModule, a_failed_connect_shows_one_alert_and_keeps_connect_enable
 
 TEST_F(DatabaseModule, prompt_on_disconnect_is_read_at_connect_time)
 {
+    SystemModule(); // as in the program, where its fixed display formats are in force
     DBSettings()->PromptOnDisconnect = false;
     m_module->ActionDatabaseConnectExecute();
     DBSettings()->PromptOnDisconnect = true; // takes effect at the next connect
@@ -91,7 +93,10 @@ TEST_F(DatabaseModule, prompt_on_disconnect_is_read_at_connect_time)
     m_module->ActionDatabaseDisconnectExecute();
     ASSERT_EQ(m_questions.size(), 1);
     EXPECT_TRUE(m_questions.first().startsWith("Do you want to disconnect from the active Data Source?\n\n"));
-    EXPECT_TRUE(m_questions.first().contains("\n\nStarted: "));
+    EXPECT_TRUE(QRegularExpression(R"(\n\nStarted: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d [ap]m$)")
+                    .match(m_questions.first())
+                    .hasMatch())
+        << "in the fixed short date and long time: " << m_questions.first().toStdString();
     EXPECT_TRUE(m_module->IsConnected());
 
     // SQLite has no backup, so no backup question even when asked for.

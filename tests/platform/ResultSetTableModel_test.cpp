@@ -1,8 +1,10 @@
 #include "platform/data/ResultSet.h"
+#include "platform/widgets/DisplayFormats.h"
 #include "platform/widgets/ResultSetTableModel.h"
 #include "tests/support/QueryFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,40 @@ TEST(ResultSetTableModel, fixed_columns_bind_by_name_ignoring_case_and_stay_with
     EXPECT_EQ(model.index(1, 0).data().toString(), "guest");
     EXPECT_FALSE(model.index(1, 1).data().isValid()); // no such field
     EXPECT_EQ(model.index(1, 2).data().toString(), "12");
+}
+
+TEST(ResultSetTableModel, dates_and_times_show_in_the_display_formats_and_follow_their_changes)
+{
+    auto rows = std::make_shared<ResultSet>(QList<Field>{
+        {"Started", {}, true, FieldType::DateTime, 0},
+        {"Day", {}, true, FieldType::Date, 0},
+        {"LastReqTime", {}, true, FieldType::Text, 0},
+        {"Remark", {}, true, FieldType::Text, 0},
+    });
+    rows->beginRow();
+    rows->setText(0, u"2026-12-15 16:06:25.000");
+    rows->setText(1, u"2026-12-15");
+    rows->setText(2, u"2026-12-15 16:06:25.000");
+    rows->setText(3, u"2026-12-15 16:06:25.000");
+    rows->endRow();
+    ResultSetTableModel model;
+    model.setColumns({{"Started", {}}, {"Day", {}}, {"LastReqTime", {}, true}, {"Remark", {}}});
+    model.setResultSet(rows);
+    EXPECT_EQ(model.index(0, 0).data().toString(), "2026-12-15 16:06:25");
+    EXPECT_EQ(model.index(0, 1).data().toString(), "2026-12-15");
+    EXPECT_EQ(model.index(0, 2).data().toString(), "2026-12-15 16:06:25") << "text that holds a moment";
+    EXPECT_EQ(model.index(0, 3).data().toString(), "2026-12-15 16:06:25.000") << "any other text as it is";
+
+    DisplayFormats &formats = DisplayFormats::instance();
+    const DisplayFormats::Values before = formats.values();
+    const auto restore = qScopeGuard([&] { formats.setValues(before); });
+    int changed = 0;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, &model, [&changed] { ++changed; });
+    DisplayFormats::Values dotted = before;
+    dotted.shortDateFormat = QStringLiteral("dd.MM.yyyy");
+    formats.setValues(dotted);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(model.index(0, 0).data().toString(), "15.12.2026 16:06:25");
 }
 
 // The table shares the rows with the query: closing or destroying the query first leaves them

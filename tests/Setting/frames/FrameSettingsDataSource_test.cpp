@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -226,6 +227,7 @@ TEST_F(SettingsFrame, ping_connection_takes_the_interval_and_rearms_the_keep_ali
 
 TEST_F(SettingsFrame, connect_stores_and_saves_the_typed_settings_and_fills_the_information)
 {
+    SystemModule(); // as in the program, where its fixed display formats are in force before any frame
     TFrameSettingsDataSource &f = Frame();
     const QString typed = home() + "/typed.sqlite";
     f.EditDatabaseFile->setEditText(typed);
@@ -251,7 +253,8 @@ TEST_F(SettingsFrame, connect_stores_and_saves_the_typed_settings_and_fills_the_
     EXPECT_EQ(f.LabelConnectionFile->text(), "<Empty>");
     EXPECT_EQ(f.LabelConnectionFile->toolTip(), "<Empty>");
     EXPECT_EQ(f.LabelConnectionID->text(), "0");
-    EXPECT_FALSE(f.LabelStarted->text().isEmpty());
+    EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [ap]m$)").match(f.LabelStarted->text()).hasMatch())
+        << "the fixed short date and long time: " << f.LabelStarted->text().toStdString();
     EXPECT_EQ(f.LabelServerType->text(), "Personal");
     EXPECT_EQ(f.LabelQueryFolder->text(), m_module->GetSQLFolderName());
     EXPECT_EQ(f.LabelReportFolder->text(), m_module->GetReportsFolderName());

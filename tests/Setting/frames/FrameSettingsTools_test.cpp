@@ -20,13 +20,18 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -271,6 +276,54 @@ TEST_F(ToolsFrame, manual_backup_shows_its_settings_and_mirrors_the_module_comma
     EXPECT_EQ(f.ButtonCopy->text(), "Copy...");
 }
 
+// The title and page count of the print preview that the action opens (modally), closed once
+// it has its pages.
+struct Preview
+{
+    QString title;
+    int pages = 0;
+};
+
+Preview PreviewOf(const std::function<void()> &open)
+{
+    Preview seen;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&seen] {
+        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        auto *preview = dialog ? dialog->findChild<QPrintPreviewWidget *>() : nullptr;
+        if (!preview || !dialog->isVisible() || preview->pageCount() == 0)
+            return;
+        seen = {dialog->windowTitle(), preview->pageCount()};
+        dialog->reject();
+    });
+    poll.start();
+    open();
+    return seen;
+}
+
+TEST_F(ToolsFrame, the_navigators_of_both_grids_preview_them_titled_with_their_groups)
+{
+    Connect();
+    for (int i = 0; i < 80; ++i)
+        Exec(QStringLiteral("INSERT INTO trvnta30_systab (table_name, object_name) VALUES ('t%1', 'o%1')").arg(i));
+    m_module->SysTab().QuerySysTabAfterPost();
+    TFrameSettingsDataSource &f = Frame();
+    ASSERT_EQ(f.GridSysTab->model()->rowCount(), 80);
+
+    ASSERT_TRUE(f.NavigatorSysTab->PrintPreview->isEnabled());
+    const Preview registry = PreviewOf([&f] { f.NavigatorSysTab->PrintPreview->click(); });
+    EXPECT_EQ(registry.title, "SysTab");
+    EXPECT_GE(registry.pages, 2) << "80 rows do not fit one page";
+
+    // SQLite answers no connection list: the grid's captions on one page.
+    ASSERT_FALSE(f.NavigatorActiveConnections->PrintPreview->isHidden());
+    ASSERT_TRUE(f.NavigatorActiveConnections->PrintPreview->isEnabled());
+    const Preview connections = PreviewOf([&f] { f.NavigatorActiveConnections->PrintPreview->click(); });
+    EXPECT_EQ(connections.title, "Active Connection Properties");
+    EXPECT_EQ(connections.pages, 1);
+}
+
 TEST_F(ToolsFrame, the_registry_grid_shows_the_rows_and_its_navigator_deletes_the_current_one_without_asking)
 {
     Connect();
@@ -291,7 +344,8 @@ TEST_F(ToolsFrame, the_registry_grid_shows_the_rows_and_its_navigator_deletes_th
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "row_id");
     ASSERT_EQ(model->rowCount(), 3);
     EXPECT_EQ(ShownRow(grid, 0).mid(0, 3), (QStringList{"trvnta30_a", "trg_a", "3"}));
-    EXPECT_FALSE(ShownRow(grid, 0).at(3).isEmpty()) << "last_modified has a default";
+    EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)").match(ShownRow(grid, 0).at(3)).hasMatch())
+        << "last_modified has a default, shown in the fixed short forms: " << ShownRow(grid, 0).at(3).toStdString();
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     TableViewNavigator *navigator = f.NavigatorSysTab;
@@ -302,7 +356,6 @@ TEST_F(ToolsFrame, the_registry_grid_shows_the_rows_and_its_navigator_deletes_th
     EXPECT_EQ(navigator->infoText(), "Record 3 of 3");
     navigator->Prior->click();
     EXPECT_EQ(navigator->infoText(), "Record 2 of 3");
-    EXPECT_FALSE(navigator->PrintPreview->isEnabled());
 
     ModalAnswerer boxes;
     navigator->Delete->click();
