@@ -93,17 +93,27 @@ void FontChoosers::BarComboFontColorChange()
 
 void FontChoosers::ApplyTextColor()
 {
+    // Under a dark skin, a dark colour chosen for a light look (black, the default, above all)
+    // would vanish into the background: the skin's text colour stands in for it while the skin
+    // lasts. Under a light skin the user's colour is kept as chosen, however light.
     const QPalette look = QApplication::palette(m_editor);
     const QColor base = look.color(QPalette::Base);
-    const bool readable = std::abs(m_textColor.lightness() - base.lightness()) >= 96;
+    const bool darkSkin = base.lightness() < 128;
+    const bool readable = !darkSkin || std::abs(m_textColor.lightness() - base.lightness()) >= 96;
     QPalette palette = m_editor->palette();
     palette.setColor(QPalette::Text, readable ? m_textColor : look.color(QPalette::Text));
+    m_applying = true;
     m_editor->setPalette(palette);
+    m_applying = false;
 }
 
 bool FontChoosers::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_editor && event->type() == QEvent::ApplicationPaletteChange)
+    // A skin sets the application's palette: the editor, which has a palette of its own, is told
+    // with a PaletteChange (ApplicationPaletteChange only reaches widgets without one).
+    const bool paletteChange =
+        event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange;
+    if (watched == m_editor && paletteChange && !m_applying)
         ApplyTextColor();
     return QObject::eventFilter(watched, event);
 }

@@ -41,4 +41,5 @@ private:
 
     QPlainTextEdit *m_editor;
     QColor m_textColor;
+    bool m_applying = false; // the editor's palette change that ApplyTextColor itself makes
 };

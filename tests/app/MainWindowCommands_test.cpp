@@ -245,6 +245,35 @@ TEST_F(MainWindowCommands, the_font_choosers_set_the_editors_font_and_a_size_tha
     EXPECT_EQ(m_window->MemoSQL->palette().color(QPalette::Text), QColor(0x80, 0x00, 0x00));
 }
 
+TEST_F(MainWindowCommands, the_font_colour_is_replaced_only_where_a_dark_skin_would_hide_it)
+{
+    FontChoosers *fonts = m_window->Fonts;
+    const QColor pale(0xf0, 0xf0, 0xf0);
+    const QColor black(0x00, 0x00, 0x00);
+    // What the editor shows once the skin's palette has reached it (Qt passes it down in posted events).
+    const auto shown = [this] {
+        QCoreApplication::processEvents();
+        return m_window->MemoSQL->palette().color(QPalette::Text);
+    };
+    // A light skin keeps whatever the user chose, even a colour close to the background.
+    m_window->dxSkinChooserGalleryItem1->choose("Light");
+    ASSERT_GE(QApplication::palette(m_window->MemoSQL).color(QPalette::Base).lightness(), 128);
+    fonts->BarComboFontColor->setColor(pale);
+    EXPECT_EQ(shown(), pale);
+
+    // Black under the dark skin gives way to the skin's text colour, and comes back with a light one.
+    fonts->BarComboFontColor->setColor(black);
+    m_window->dxSkinChooserGalleryItem1->choose("Dark");
+    const QPalette dark = QApplication::palette(m_window->MemoSQL);
+    ASSERT_LT(dark.color(QPalette::Base).lightness(), 128);
+    EXPECT_EQ(shown(), dark.color(QPalette::Text));
+    fonts->BarComboFontColor->setColor(pale);
+    EXPECT_EQ(shown(), pale);
+    fonts->BarComboFontColor->setColor(black);
+    m_window->dxSkinChooserGalleryItem1->choose("Light");
+    EXPECT_EQ(shown(), black);
+}
+
 TEST_F(MainWindowCommands, a_product_page_the_desktop_cannot_open_shows_the_systems_reason_only)
 {
     const QByteArray path = qgetenv("PATH");
