@@ -6,6 +6,9 @@
 #include "platform/widgets/CellComparison.h"
 #include "platform/widgets/DisplayFormats.h"
 
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPalette>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -48,6 +51,7 @@ DataGridModel::~DataGridModel() = default;
 void DataGridModel::setResultSet(std::shared_ptr<ResultSet> rows)
 {
     m_rows = std::move(rows);
+    m_blobTexts.clear();
     m_fetchError.reset();
     bindFields();
     rebuild();
@@ -497,6 +501,88 @@ QString DataGridModel::wholeText(qsizetype row, int column) const
     return displayText(row, field);
 }
 
+QVariant DataGridModel::wholeValue(qsizetype row, int column) const
+{
+    const int field = fieldOf(column);
+    if (!m_rows || field < 0 || m_rows->isNull(row, field))
+        return {};
+    if (isBlobCell(row, field))
+        return m_rows->blob(row, field);
+    return wholeText(row, column);
+}
+
+QString DataGridModel::shownText(qsizetype row, int column) const
+{
+    const int field = fieldOf(column);
+    if (!m_rows || field < 0 || m_rows->isNull(row, field))
+        return {};
+    return boundedText(row, field);
+}
+
+QString DataGridModel::shownLine(QStringView text)
+{
+    const qsizetype limit = std::min(text.size(), kShownChars);
+    qsizetype end = 0;
+    while (end < limit) {
+        const char16_t c = text[end].unicode();
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            break;
+        ++end;
+    }
+    if (end == text.size())
+        return text.toString();
+    return end == 0 ? QStringLiteral("\u2026") : text.first(end).toString() + QStringLiteral(" \u2026");
+}
+
+bool DataGridModel::isBlobCell(qsizetype row, int field) const
+{
+    // A BLOB column keeps its values as bytes, except a value it could only keep as text.
+    return m_rows->fields().at(field).type == FieldType::Blob && m_rows->textView(row, field).isNull();
+}
+
+QString DataGridModel::blobText(qsizetype row, int field) const
+{
+    const quint64 key = (static_cast<quint64>(row) << 16) | static_cast<quint64>(field);
+    if (const auto cached = m_blobTexts.constFind(key); cached != m_blobTexts.cend())
+        return *cached;
+    const QByteArray bytes = m_rows->blob(row, field);
+    QString text =
+        bytes.size() == 1
+            ? QStringLiteral("(BLOB 1 byte)")
+            : QStringLiteral("(BLOB %1 bytes)").arg(QLocale().toString(static_cast<qlonglong>(bytes.size())));
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const qsizetype shown = std::min(bytes.size(), kShownBlobBytes);
+    for (qsizetype i = 0; i < shown; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        text += QLatin1Char(' ');
+        text += QLatin1Char(kDigits[byte >> 4]);
+        text += QLatin1Char(kDigits[byte & 0xF]);
+    }
+    if (bytes.size() > shown)
+        text += QStringLiteral(" \u2026");
+    // Reading a BLOB copies it: the texts of large ones are kept for the next paint.
+    static constexpr qsizetype kKeptFrom = 64 * 1024;
+    if (bytes.size() >= kKeptFrom) {
+        if (m_blobTexts.size() >= 256)
+            m_blobTexts.clear();
+        m_blobTexts.insert(key, text);
+    }
+    return text;
+}
+
+QString DataGridModel::boundedText(qsizetype row, int field) const
+{
+    const FieldType type = m_rows->fields().at(field).type;
+    if (type == FieldType::Blob && isBlobCell(row, field))
+        return blobText(row, field);
+    if (!IsDateOrTimeType(type)) {
+        // Texts are read in place; numbers are short.
+        const QStringView stored = m_rows->textView(row, field);
+        return stored.isNull() ? shownLine(m_rows->text(row, field)) : shownLine(stored);
+    }
+    return shownLine(displayText(row, field));
+}
+
 QString DataGridModel::displayText(qsizetype row, int field) const
 {
     const FieldType type = m_rows->fields().at(field).type;
@@ -530,7 +616,7 @@ QString DataGridModel::groupText(const Node &node) const
         const GridColumn &c = m_columns[column];
         const int field = fieldOf(column);
         const QString value =
-            field < 0 || m_rows->isNull(row, field) ? QStringLiteral("<null>") : displayText(row, field);
+            field < 0 || m_rows->isNull(row, field) ? QStringLiteral("<null>") : boundedText(row, field);
         parts << (c.caption.isEmpty() ? c.fieldName : c.caption) + QStringLiteral(" : ") + value;
     }
     return parts.join(QStringLiteral("; "));
@@ -566,12 +652,29 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
     const int field = fieldOf(index.column());
     switch (role) {
     case Qt::DisplayRole:
+        if (field < 0)
+            return QString();
+        return m_rows->isNull(row, field) ? QStringLiteral("(null)") : boundedText(row, field);
+    case WholeTextRole:
         return field < 0 || m_rows->isNull(row, field) ? QString() : displayText(row, field);
+    case Qt::ForegroundRole:
+        if (field >= 0 && m_rows->isNull(row, field))
+            return QGuiApplication::palette().brush(QPalette::PlaceholderText);
+        return {};
     case Qt::ToolTipRole: {
+        // The start of a value the cell cannot show whole.
         if (field < 0 || m_rows->isNull(row, field))
             return {};
-        const QString text = m_rows->text(row, field);
-        return text.size() > 40 || text.contains(QLatin1Char('\n')) ? QVariant(text.left(4000)) : QVariant();
+        if (isBlobCell(row, field))
+            return blobText(row, field);
+        static constexpr qsizetype kTipChars = 4000;
+        const QStringView stored = m_rows->textView(row, field);
+        const QString number = stored.isNull() ? m_rows->text(row, field) : QString();
+        const QStringView text = stored.isNull() ? QStringView(number) : stored;
+        const QStringView head = text.first(std::min(text.size(), kTipChars));
+        if (text.size() <= 40 && !head.contains(QLatin1Char('\n')))
+            return {};
+        return text.size() > kTipChars ? head.toString() + QStringLiteral(" \u2026") : head.toString();
     }
     case Qt::EditRole:
         return field < 0 ? QVariant() : m_rows->value(row, field);

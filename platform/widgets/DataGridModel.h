@@ -6,6 +6,7 @@
 #include "platform/widgets/GridSummary.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -27,6 +28,13 @@ class ResultSet;
 // Dates and times show in the process's display formats (DisplayFormats), formatted only for the
 // cells a view asks for; when those formats change the model reports all its cells changed.
 //
+// What a cell shows (DisplayRole) is bounded whatever the value: a text up to its first line break
+// and at most kShownChars characters, with a mark where it was cut; a BLOB as its size and first
+// bytes ("(BLOB 5,242,880 bytes) 89 50 4E 47 ..."); a null cell as "(null)" in the placeholder
+// colour (ForegroundRole). Nothing that paints, measures or sizes a cell reads more than that.
+// The whole value stays for copying (WholeTextRole, cellText), files (wholeText) and viewing
+// (wholeValue); finding and filtering look at whole values.
+//
 // The model shares the result set with whoever gave it (a query, as a rule), so it never reads a
 // freed one, whatever goes first. It holds it mutable because scrolling and rearranging fetch
 // further rows into it. A result whose cursor ended (its query closed) simply has no more rows;
@@ -42,7 +50,12 @@ public:
         ResultRowRole,                   // qint64: the data row's row in the result set, -1 for groups
         NullRole,                        // bool: the cell is null
         GroupSummaryRole,                // QString: the group summaries of a group row
+        WholeTextRole,                   // QString: a data cell's whole text, as cellText() gives it
     };
+    // The most characters of a value that a cell shows.
+    static constexpr qsizetype kShownChars = 2000;
+    // The first bytes of a BLOB that a cell shows.
+    static constexpr qsizetype kShownBlobBytes = 16;
     struct SortKey
     {
         QString columnName;
@@ -118,13 +131,22 @@ public:
     void forEachShownRow(const std::function<void(qsizetype)> &visit) const;
     // The data rows under a group row (or all shown rows for an invalid index).
     void forEachRowUnder(const QModelIndex &index, const std::function<void(qsizetype)> &visit) const;
-    // A cell as text, as the grid shows it (null as empty): dates and times in the process's
-    // display formats (DisplayFormats), everything else as the result set's text.
+    // A cell as text, whole, as copying takes it (null as empty): dates and times in the process's
+    // display formats (DisplayFormats), everything else as the result set's text (BLOBs as "0x"
+    // and hex digits).
     [[nodiscard]] QString cellText(qsizetype resultRow, int column) const;
     // A cell as text, whole, for files: as cellText() except that dates and times are the stored
     // ISO text, with the fraction and the zone offset the value has ("2024-02-29 18:29:59.123456",
     // "23:59:59.999", "2024-02-29 18:29:59+02:00").
     [[nodiscard]] QString wholeText(qsizetype resultRow, int column) const;
+    // A cell's whole value for a viewer: a null QVariant for null (or a column without a field),
+    // the bytes (QByteArray) of a BLOB, else wholeText(). Copies the value.
+    [[nodiscard]] QVariant wholeValue(qsizetype resultRow, int column) const;
+    // What a non-null cell shows (see the class comment): at most kShownChars characters.
+    [[nodiscard]] QString shownText(qsizetype resultRow, int column) const;
+    // A text as a cell shows it: up to its first line break, at most kShownChars characters, and
+    // " …" after it where anything was cut. Reads at most kShownChars characters.
+    [[nodiscard]] static QString shownLine(QStringView text);
 
     [[nodiscard]] QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     [[nodiscard]] QModelIndex parent(const QModelIndex &child) const override;
@@ -164,8 +186,12 @@ private:
     [[nodiscard]] QString groupText(const Node &node) const;
     [[nodiscard]] QString groupSummaryText(const Node &node) const;
     [[nodiscard]] int fieldNamed(const QString &fieldName) const;
-    // A non-null cell's display text.
+    // A non-null cell's display text, whole.
     [[nodiscard]] QString displayText(qsizetype row, int field) const;
+    // A non-null cell's display text, bounded (shownText).
+    [[nodiscard]] QString boundedText(qsizetype row, int field) const;
+    [[nodiscard]] bool isBlobCell(qsizetype row, int field) const;
+    [[nodiscard]] QString blobText(qsizetype row, int field) const;
     void displayFormatsChanged();
 
     std::shared_ptr<ResultSet> m_rows;
@@ -188,4 +214,6 @@ private:
     std::optional<DataError> m_fetchError; // what stopped fetching from m_rows
     bool m_loading = false;
     bool m_fetching = false;
+    // The shown texts of large BLOBs, by result row and field: making one copies the value.
+    mutable QHash<quint64, QString> m_blobTexts;
 };

@@ -520,7 +520,7 @@ QString DataGridTreeView::selectionText() const
         }
         QStringList cells;
         for (const int column : columns)
-            cells << row.siblingAtColumn(column).data(Qt::DisplayRole).toString();
+            cells << row.siblingAtColumn(column).data(DataGridModel::WholeTextRole).toString();
         lines << cells.join(QLatin1Char('\t'));
     }
     return lines.join(QLatin1Char('\n'));

@@ -53,7 +53,8 @@ public:
     [[nodiscard]] qsizetype topPosition() const;
 
     // The selected rows in the grid's order as tab-separated text, one line per row: data rows
-    // with the cells of the visible columns in their shown order, group rows with their text.
+    // with the whole text of the cells of the visible columns in their shown order (a null cell
+    // as nothing), group rows with their text.
     [[nodiscard]] QString selectionText() const;
     void copySelection() const;
     enum class Step { First, Prior, Next, Last };

@@ -212,7 +212,9 @@ int DataGridView::columnIndex(const QString &name) const
 
 void DataGridView::addColumn(const GridColumn &column)
 {
-    m_columns = columns();
+    // While columns are pending, m_columns is what columns() gives: no copy per column.
+    if (!m_columnsDirty)
+        m_columns = columns();
     m_columns.append(column);
     m_columnsDirty = true;
     if (!isUpdating())
@@ -223,7 +225,8 @@ void DataGridView::setColumn(int index, const GridColumn &column)
 {
     if (index < 0 || index >= m_columns.size())
         return;
-    m_columns = columns();
+    if (!m_columnsDirty)
+        m_columns = columns();
     m_columns[index] = column;
     m_columnsDirty = true;
     if (!isUpdating())
@@ -291,21 +294,46 @@ void DataGridView::setShownOrder(const QStringList &names)
     }
 }
 
+int DataGridView::fittedWidth(int column, qsizetype sampleRows) const
+{
+    int width = m_header->fontMetrics().horizontalAdvance(captionOf(column)) + 28;
+    // The first rows loaded are enough to judge, and of each value what a cell shows, cut to 200
+    // characters: a huge value costs no more than a short one.
+    const ResultSet *rows = m_model->resultSet().get();
+    if (rows && m_model->fieldOf(column) >= 0 && !m_model->isFetching()) {
+        const QFontMetrics metrics = m_tree->fontMetrics();
+        const qsizetype count = std::min(rows->rowCount(), sampleRows);
+        for (qsizetype row = 0; row < count; ++row)
+            width =
+                std::max(width, metrics.horizontalAdvance(m_model->shownText(row, column).left(200)) + 12);
+    }
+    return std::max(width, m_columns[column].minWidth);
+}
+
 void DataGridView::bestFit(int column)
 {
-    if (column < 0 || column >= m_columns.size())
+    if (column >= 0 && column < m_columns.size())
+        m_header->resizeSection(column, fittedWidth(column, kBestFitRows));
+}
+
+void DataGridView::bestFitAll()
+{
+    QList<int> shown;
+    for (int i = 0; i < m_columns.size() && i < m_header->count(); ++i)
+        if (!m_header->isSectionHidden(i))
+            shown << i;
+    if (shown.isEmpty())
         return;
-    const QFontMetrics metrics = m_tree->fontMetrics();
-    int width = m_header->fontMetrics().horizontalAdvance(captionOf(column)) + 28;
-    // The rows loaded so far, at most a few thousand, are enough to judge.
-    const ResultSet *rows = m_model->resultSet().get();
-    const int field = m_model->fieldOf(column);
-    if (rows && field >= 0) {
-        const qsizetype count = std::min<qsizetype>(rows->rowCount(), 5000);
-        for (qsizetype row = 0; row < count; ++row)
-            width = std::max(width, metrics.horizontalAdvance(rows->text(row, field).left(200)) + 12);
-    }
-    m_header->resizeSection(column, std::max(width, m_columns[column].minWidth));
+    // Every column judged on fewer rows the more columns there are, so that a wide result takes
+    // about as long as a narrow one; the widths are all known before the first changes.
+    const qsizetype sample = std::clamp<qsizetype>(kBestFitCells / shown.size(), 50, kBestFitRows);
+    QList<int> widths;
+    for (const int column : std::as_const(shown))
+        widths << fittedWidth(column, sample);
+    beginUpdate();
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        m_header->resizeSection(shown[i], widths[i]);
+    endUpdate();
 }
 
 QString DataGridView::captionOf(int column) const

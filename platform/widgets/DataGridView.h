@@ -72,8 +72,16 @@ public:
     // The column names in the order they are shown, hidden ones included.
     [[nodiscard]] QStringList shownOrder() const;
     void setShownOrder(const QStringList &names);
-    // Widens or narrows a column to its content (the rows loaded so far) and caption.
+    // Widens or narrows a column to its content (the first kBestFitRows rows loaded, of each what
+    // its cell shows) and caption.
     void bestFit(int column);
+    // The same for every shown column, on fewer rows each when there are many columns (about
+    // kBestFitCells values in all).
+    void bestFitAll();
+    static constexpr qsizetype kBestFitRows = 5000;
+    static constexpr qsizetype kBestFitCells = 100'000;
+    // Opens a viewer of a data cell's whole value (CellViewerDialog), not modal.
+    void viewCell(const QModelIndex &index);
 
     [[nodiscard]] const QList<GridSummaryItem> &footerSummaries() const { return m_footerSummaries; }
     void addFooterSummary(const GridSummaryItem &item);
@@ -127,7 +135,8 @@ public:
     [[nodiscard]] QMenu *headerMenu(int logical, QWidget *parent);
     [[nodiscard]] QMenu *groupByBoxMenu(QWidget *parent);
     [[nodiscard]] QMenu *footerMenu(int logical, QWidget *parent);
-    // On the rows: on a group row the expand commands and the group summaries, on a data row Copy.
+    // On the rows: on a group row the expand commands and the group summaries, on a data row Copy
+    // and View Cell.
     [[nodiscard]] QMenu *rowsMenu(const QModelIndex &index, QWidget *parent);
     void showCustomizationForm();
 
@@ -153,6 +162,7 @@ private:
     void updateGroupRowsDecoration();
     bool arrange(const std::function<bool()> &change);
     [[nodiscard]] QString captionOf(int column) const;
+    [[nodiscard]] int fittedWidth(int column, qsizetype sampleRows) const;
 
     DataGridModel *m_model;
     GroupByBox *m_groupByBox;

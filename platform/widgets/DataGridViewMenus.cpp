@@ -2,15 +2,17 @@
 
 #include "platform/data/ResultSet.h"
 #include "platform/widgets/CellComparison.h"
+#include "platform/widgets/CellViewerDialog.h"
 #include "platform/widgets/DataGridTreeView.h"
 #include "platform/widgets/GridCustomizationDialog.h"
 #include "platform/widgets/GridHeaderView.h"
 #include "platform/widgets/GroupByBox.h"
 
+#include <QLocale>
 #include <QMenu>
 
 // The context menus of the data grid view: of a column header, of the group-by box, of the footer
-// and of the rows.
+// and of the rows, and the cell viewer the rows' menu opens.
 
 QMenu *DataGridView::headerMenu(int logical, QWidget *parent)
 {
@@ -44,11 +46,7 @@ QMenu *DataGridView::headerMenu(int logical, QWidget *parent)
     menu->addAction(QStringLiteral("Field Chooser"), this, [this] { showCustomizationForm(); });
     menu->addSeparator();
     QAction *fit = menu->addAction(QStringLiteral("Best Fit"), this, [this, logical] { bestFit(logical); });
-    menu->addAction(QStringLiteral("Best Fit (all columns)"), this, [this] {
-        for (int i = 0; i < m_columns.size(); ++i)
-            if (!m_header->isSectionHidden(i))
-                bestFit(i);
-    });
+    menu->addAction(QStringLiteral("Best Fit (all columns)"), this, [this] { bestFitAll(); });
     bool sorted = false;
     for (const DataGridModel::SortKey &key : m_model->sortKeys())
         sorted = sorted || key.columnName == name;
@@ -104,6 +102,10 @@ QMenu *DataGridView::rowsMenu(const QModelIndex &index, QWidget *parent)
     if (!m_model->isGroupRow(index)) {
         QAction *copy = menu->addAction(QStringLiteral("Copy"), this, [this] { m_tree->copySelection(); });
         copy->setShortcut(QKeySequence::Copy);
+        const QPersistentModelIndex cell(index);
+        QAction *view =
+            menu->addAction(QStringLiteral("View Cell..."), this, [this, cell] { viewCell(cell); });
+        view->setObjectName(QStringLiteral("ViewCellAction"));
         return menu;
     }
     menu->addAction(QStringLiteral("Full Expand"), this, [this] { expandAll(); });
@@ -142,4 +144,26 @@ void DataGridView::showCustomizationForm()
 {
     GridCustomizationDialog dialog(*this, this);
     dialog.exec();
+}
+
+void DataGridView::viewCell(const QModelIndex &index)
+{
+    if (!index.isValid() || index.model() != m_model || m_model->isGroupRow(index))
+        return;
+    const qsizetype row = m_model->resultRow(index);
+    const int column = index.column();
+    if (row < 0 || column < 0 || column >= m_columns.size())
+        return;
+    const QString title =
+        QStringLiteral("%1, record %2")
+            .arg(captionOf(column),
+                 QLocale().toString(static_cast<qlonglong>(m_model->shownPosition(index) + 1)));
+    const QVariant value = m_model->wholeValue(row, column);
+    CellViewerDialog *dialog = value.typeId() == QMetaType::QByteArray
+                                   ? new CellViewerDialog(title, value.toByteArray(), this)
+                                   : new CellViewerDialog(title, value.toString(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }

@@ -1,27 +1,39 @@
 #include "platform/widgets/GridCellDelegate.h"
 
+#include "platform/widgets/DataGridModel.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
+
+void GridCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(DataGridModel::NullRole).toBool())
+        option->palette.setBrush(QPalette::Text, option->palette.brush(QPalette::PlaceholderText));
+}
+
 void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    if (m_findText.isEmpty()) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const qsizetype at = opt.text.indexOf(m_findText, 0, Qt::CaseInsensitive);
+    // The style lays out the whole text before it elides it: give it no more than the cell can
+    // show. No glyph is narrower than two pixels, so the cut text still overflows and is elided.
+    const qsizetype fits = std::max(0, opt.rect.width()) / 2 + 2;
+    if (opt.text.size() > fits)
+        opt.text = opt.text.first(fits) + QChar(0x2026);
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const qsizetype at = m_findText.isEmpty() ? -1 : opt.text.indexOf(m_findText, 0, Qt::CaseInsensitive);
     if (at < 0) {
-        QStyledItemDelegate::paint(painter, option, index);
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
         return;
     }
     // The cell without its text, then the text with the found part on a marker colour.
     const QString text = opt.text;
     opt.text.clear();
-    const QWidget *widget = opt.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
     const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(3, 0, -3, 0);

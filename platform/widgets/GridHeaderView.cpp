@@ -28,10 +28,21 @@ GridHeaderView::GridHeaderView(QWidget *parent)
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setTextElideMode(Qt::ElideRight);
     setStretchLastSection(false);
-    connect(this, &QHeaderView::sectionResized, this, [this] { placeFilterCells(); });
-    connect(this, &QHeaderView::sectionMoved, this, [this] { placeFilterCells(); });
-    connect(this, &QHeaderView::sectionCountChanged, this, [this] { syncFilterCells(); });
-    connect(this, &QHeaderView::geometriesChanged, this, [this] { placeFilterCells(); });
+    // Sections resized one after the other (a new result's columns) place the editors once.
+    m_placeTimer.setSingleShot(true);
+    m_placeTimer.setInterval(0);
+    connect(&m_placeTimer, &QTimer::timeout, this, [this] { placeFilterCells(); });
+    const auto schedulePlacing = [this] {
+        if (!m_cells.isEmpty())
+            m_placeTimer.start();
+    };
+    connect(this, &QHeaderView::sectionResized, this, schedulePlacing);
+    connect(this, &QHeaderView::sectionMoved, this, schedulePlacing);
+    connect(this, &QHeaderView::sectionCountChanged, this, [this] {
+        forgetCaptionHeight();
+        syncFilterCells();
+    });
+    connect(this, &QHeaderView::geometriesChanged, this, schedulePlacing);
 }
 
 void GridHeaderView::setSortMarks(const QHash<int, Qt::SortOrder> &marks)
@@ -42,15 +53,48 @@ void GridHeaderView::setSortMarks(const QHash<int, Qt::SortOrder> &marks)
 
 int GridHeaderView::captionHeight() const
 {
-    return QHeaderView::sizeHint().height();
+    // QHeaderView measures up to 200 captions for its size hint, again after every section
+    // resize: kept here until the captions, the font or the style change.
+    if (m_captionHeight < 0)
+        m_captionHeight = QHeaderView::sizeHint().height();
+    return m_captionHeight;
+}
+
+void GridHeaderView::forgetCaptionHeight()
+{
+    m_captionHeight = -1;
 }
 
 QSize GridHeaderView::sizeHint() const
 {
-    QSize size = QHeaderView::sizeHint();
+    // Only the height is of use: the view places the header across its own width.
+    int height = captionHeight();
     if (m_filterRowVisible)
-        size.setHeight(size.height() + fontMetrics().height() + 10);
-    return size;
+        height += fontMetrics().height() + 10;
+    return {length(), height};
+}
+
+void GridHeaderView::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = this->model())
+        disconnect(old, &QAbstractItemModel::headerDataChanged, this, &GridHeaderView::forgetCaptionHeight);
+    QHeaderView::setModel(model);
+    if (model)
+        connect(model, &QAbstractItemModel::headerDataChanged, this, &GridHeaderView::forgetCaptionHeight);
+    forgetCaptionHeight();
+}
+
+void GridHeaderView::reset()
+{
+    forgetCaptionHeight();
+    QHeaderView::reset();
+}
+
+void GridHeaderView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        forgetCaptionHeight();
+    QHeaderView::changeEvent(event);
 }
 
 void GridHeaderView::setFilterRowVisible(bool visible)
@@ -79,29 +123,37 @@ QLineEdit *GridHeaderView::filterEditor(int logical) const
 
 void GridHeaderView::showFilter(const GridFilter &filter, const QList<QString> &columnNames)
 {
+    m_filter = filter;
+    m_columnNames = columnNames;
     // The cells follow the sections already (sectionCountChanged); syncing here would read
     // count(), which lays the view out, and a tree view fetches another block at each layout.
-    for (int logical = 0; logical < m_cells.size(); ++logical) {
-        FilterCell &cell = m_cells[logical];
-        const GridFilter::Condition *condition =
-            logical < columnNames.size() ? filter.condition(columnNames[logical]) : nullptr;
-        // Untouched when it already shows the value: the user may be typing in it.
-        const QString value = condition ? condition->value : QString();
-        if (cell.editor->text() != value) {
-            const QSignalBlocker block(cell.editor);
-            cell.editor->setText(value);
-        }
-        if (condition)
-            cell.op = condition->op;
-        cell.operatorButton->setText(GridFilter::operatorSymbol(cell.op));
-        cell.operatorButton->setToolTip(GridFilter::operatorName(cell.op));
+    for (int logical = 0; logical < m_cells.size(); ++logical)
+        showCondition(logical);
+}
+
+void GridHeaderView::showCondition(int logical)
+{
+    FilterCell &cell = m_cells[logical];
+    const GridFilter::Condition *condition =
+        logical < m_columnNames.size() ? m_filter.condition(m_columnNames[logical]) : nullptr;
+    // Untouched when it already shows the value: the user may be typing in it.
+    const QString value = condition ? condition->value : QString();
+    if (cell.editor->text() != value) {
+        const QSignalBlocker block(cell.editor);
+        cell.editor->setText(value);
     }
+    if (condition)
+        cell.op = condition->op;
+    cell.operatorButton->setText(GridFilter::operatorSymbol(cell.op));
+    cell.operatorButton->setToolTip(GridFilter::operatorName(cell.op));
 }
 
 void GridHeaderView::syncFilterCells()
 {
-    // count() may run a pending layout that comes back here: read it before looking at m_cells.
-    const int sections = count();
+    // The editors exist only while the row shows: a result of a thousand columns would otherwise
+    // make two thousand widgets nobody sees. count() may run a pending layout that comes back
+    // here: read it before looking at m_cells.
+    const int sections = m_filterRowVisible ? count() : 0;
     while (m_cells.size() > sections) {
         FilterCell cell = m_cells.takeLast();
         delete cell.editor;
@@ -118,13 +170,12 @@ void GridHeaderView::syncFilterCells()
         cell.operatorButton = new QToolButton(viewport());
         cell.operatorButton->setAutoRaise(true);
         cell.operatorButton->setEnabled(m_operatorsEnabled);
-        cell.operatorButton->setText(GridFilter::operatorSymbol(cell.op));
-        cell.operatorButton->setToolTip(GridFilter::operatorName(cell.op));
         connect(cell.editor, &QLineEdit::textEdited, this, [this, logical](const QString &text) {
             Q_EMIT filterEdited(logical, m_cells[logical].op, text);
         });
         connect(cell.operatorButton, &QToolButton::clicked, this, [this, logical] { chooseOperator(logical); });
         m_cells.append(cell);
+        showCondition(logical);
     }
     placeFilterCells();
 }

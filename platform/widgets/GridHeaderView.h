@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QPoint>
+#include <QTimer>
 
 class QLineEdit;
 class QToolButton;
@@ -30,9 +31,13 @@ public:
     void setFilterOperatorsEnabled(bool enabled);
     // Shows the conditions in the editors (without signalling).
     void showFilter(const GridFilter &filter, const QList<QString> &columnNames);
+    // The editor of a column, while the filter row shows (else null).
     [[nodiscard]] QLineEdit *filterEditor(int logical) const;
 
+    // The captions' height (and the filter row's) by the length of the sections.
     [[nodiscard]] QSize sizeHint() const override;
+    void setModel(QAbstractItemModel *model) override;
+    void reset() override;
 
 Q_SIGNALS:
     // The user changed the filter of a column.
@@ -49,6 +54,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     struct FilterCell
@@ -58,15 +64,21 @@ private:
         FilterOperator op = FilterOperator::Contains;
     };
     void syncFilterCells();
+    void showCondition(int logical);
     void placeFilterCells();
     void chooseOperator(int logical);
     [[nodiscard]] int captionHeight() const;
+    void forgetCaptionHeight();
     [[nodiscard]] bool nearSectionEdge(const QPoint &pos) const;
 
     QHash<int, Qt::SortOrder> m_sortMarks;
     bool m_filterRowVisible = false;
     bool m_operatorsEnabled = false;
-    QList<FilterCell> m_cells; // by logical index
+    QList<FilterCell> m_cells; // by logical index, while the filter row shows
+    GridFilter m_filter;       // the conditions the editors show
+    QList<QString> m_columnNames;
+    QTimer m_placeTimer;
+    mutable int m_captionHeight = -1; // -1 until measured
     int m_pressedSection = -1;
     QPoint m_pressPos;
     bool m_dragging = false;

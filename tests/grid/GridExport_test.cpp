@@ -210,6 +210,23 @@ TEST_F(GridExport, csv_reads_back_strictly_with_every_value_as_the_grid_shows_it
         EXPECT_EQ(records[i + 1], kTrickyRows[i]) << i;
 }
 
+TEST_F(GridExport, csv_writes_whole_the_values_a_cell_shows_cut_or_summarised)
+{
+    // A first line of 600,000 characters, a BLOB and a null: the grid shows a bounded line, a
+    // summary of the bytes and "(null)"; the file gets what it always got.
+    Show(QStringLiteral("SELECT replace(hex(zeroblob(300000)), '00', 'ab') || char(10) || 'end' AS body, "
+                        "x'00FF10' AS bytes, NULL AS absent"));
+    const DataGridModel *model = Grid()->model();
+    EXPECT_LT(model->index(0, 0).data().toString().size(), 2100);
+    EXPECT_TRUE(model->index(0, 1).data().toString().startsWith(QStringLiteral("(BLOB 3 bytes)")));
+    EXPECT_EQ(model->index(0, 2).data().toString(), "(null)");
+    const QList<QStringList> records =
+        ParseCsv(ReadAll(Export(GridExportCommand::Csv, QStringLiteral("long.csv"))));
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[1], QStringList({QStringLiteral("ab").repeated(300000) + QStringLiteral("\nend"),
+                                       QStringLiteral("0x00ff10"), QString()}));
+}
+
 TEST_F(GridExport, xml_is_well_formed_and_tells_null_from_empty_text)
 {
     if (!QFile::exists(QStringLiteral("/usr/bin/xmllint")))

@@ -557,7 +557,7 @@ TEST_F(GridView, group_summaries_picked_from_a_group_row_menu_show_in_every_grou
     EXPECT_EQ(summary(x), "n Max: 100   id Count: 3");
     ASSERT_EQ(m_view.groupSummaries().size(), 2);
 
-    // Summing a text column is not offered; a data row's menu copies.
+    // Summing a text column is not offered; a data row's menu copies and views the cell.
     std::unique_ptr<QMenu> menu(m_view.rowsMenu(x, nullptr));
     for (QAction *columnAction : menu->findChild<QMenu *>(QStringLiteral("GroupSummariesMenu"))->actions())
         if (columnAction->text() == u"name") {
@@ -566,8 +566,9 @@ TEST_F(GridView, group_summaries_picked_from_a_group_row_menu_show_in_every_grou
             }
         }
     std::unique_ptr<QMenu> rowMenu(m_view.rowsMenu(model->index(0, 0, x), nullptr));
-    ASSERT_EQ(rowMenu->actions().size(), 1);
+    ASSERT_EQ(rowMenu->actions().size(), 2);
     EXPECT_EQ(rowMenu->actions().first()->text(), "Copy");
+    EXPECT_EQ(rowMenu->actions().last()->text(), "View Cell...");
 
     m_view.clearGroupSummaries();
     EXPECT_EQ(summary(x), "");
