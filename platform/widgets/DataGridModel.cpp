@@ -576,9 +576,9 @@ QString DataGridModel::boundedText(qsizetype row, int field) const
     if (type == FieldType::Blob && isBlobCell(row, field))
         return blobText(row, field);
     if (!IsDateOrTimeType(type)) {
-        // Texts are read in place; numbers are short.
+        // Texts are read in place; the rest are numbers, short and on one line.
         const QStringView stored = m_rows->textView(row, field);
-        return stored.isNull() ? shownLine(m_rows->text(row, field)) : shownLine(stored);
+        return stored.isNull() ? m_rows->text(row, field) : shownLine(stored);
     }
     return shownLine(displayText(row, field));
 }
