@@ -5,6 +5,7 @@
 // Each stage runs in a child process of this program, so that its peak memory is its own.
 // See bench/README.md for how to run it and what the lines compare.
 
+#include "bench/WorkbenchHardResults.h"
 #include "bench/WorkbenchLoadStages.h"
 
 #include <QApplication>
@@ -64,7 +65,8 @@ int StageMain(int argc, char **argv)
     request.rows = parser.value(rows).toLongLong();
     request.repetitions = std::max(1, parser.value(repetitions).toInt());
     try {
-        const StageReport report = RunStage(request);
+        const StageReport report =
+            HardResults::IsStage(request.stage) ? HardResults::RunStage(request) : RunStage(request);
         QTextStream out(stdout);
         for (const auto &[name, value] : report)
             out << name << '=' << value << '\n';
@@ -250,6 +252,43 @@ struct Verdicts
     void add(bool applies, bool met, const QString &text) { applies ? add(met, text) : info(text); }
 };
 
+// The results that are hard on the grid for their shape (HardResults): each in a child of its own,
+// the first screen and the longest stall of the event loop against their goals.
+void RunHardResults(const QString &database, int repetitions, QTextStream &out, Verdicts &verdicts)
+{
+    std::fprintf(stderr, "Results hard on the grid:\n");
+    out << "\nResults hard on the grid (SQLite, grid mode, a 1200x800 frame; fastest of " << repetitions
+        << (repetitions == 1 ? " run" : " runs") << " in one process)\n";
+    out << QStringLiteral("  %1 %2 %3 %4 %5 %6\n")
+               .arg(QStringLiteral("result"), -40)
+               .arg(QStringLiteral("screen ms"), 10)
+               .arg(QStringLiteral("open ms"), 8)
+               .arg(QStringLiteral("build ms"), 9)
+               .arg(QStringLiteral("gap ms"), 7)
+               .arg(QStringLiteral("peak MiB"), 9);
+    for (const QString &stage : HardResults::Stages()) {
+        const StageResult result = RunChild(stage, database, 0, repetitions);
+        const QString label = HardResults::Label(stage);
+        auto cell = [&result](const char *key, int width) {
+            const std::optional<double> value = result.number(QString::fromLatin1(key));
+            return QStringLiteral("%1").arg(value ? Milliseconds(*value) : QStringLiteral("failed"), width);
+        };
+        const std::optional<double> peakKb = result.number(QStringLiteral("maxrss_kb"));
+        out << QStringLiteral("  %1 ").arg(label, -40) << cell("time_ms", 10) << ' ' << cell("open_ms", 8)
+            << ' ' << cell("build_ms", 9) << ' ' << cell("longest_gap_ms", 7) << ' '
+            << QStringLiteral("%1").arg(peakKb ? Mebibytes(*peakKb * 1024) : QStringLiteral("-"), 9) << "\n";
+        const std::optional<double> screen = result.number(QStringLiteral("time_ms"));
+        verdicts.add(screen && *screen < 200,
+                     QStringLiteral("%1: first screen %2 ms (goal < 200)")
+                         .arg(label, screen ? Milliseconds(*screen) : QStringLiteral("failed")));
+        // Every run counts here, not only the fastest: a stall in any of them is one the user sees.
+        const std::optional<double> gap = result.number(QStringLiteral("worst_gap_ms"));
+        verdicts.add(gap && *gap <= 100,
+                     QStringLiteral("%1: longest time without an event-loop pass %2 ms (goal <= 100)")
+                         .arg(label, gap ? Milliseconds(*gap) : QStringLiteral("failed")));
+    }
+}
+
 int ParentMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -283,7 +322,16 @@ int ParentMain(int argc, char **argv)
                        "\"Servername=/tmp/pg;Port=5432;Database=postgres;UID=me;PWD=secret\". The table "
                        "\"items\" is created there when it is missing or incomplete."),
         QStringLiteral("attributes"));
-    parser.addOptions({dataDir, rowsOption, smallRepetitions, largeRepetitions, noOdbc, postgres});
+    const QCommandLineOption hardOnly(
+        QStringLiteral("hard-only"),
+        QStringLiteral("Run only the results that are hard on the grid: 1,000 columns, a 5 MiB text cell, "
+                       "a 5 MiB BLOB cell."));
+    const QCommandLineOption hardRepetitions(
+        QStringLiteral("hard-repetitions"),
+        QStringLiteral("Runs of each of those results in one process; the fastest counts (default 3)."),
+        QStringLiteral("n"), QStringLiteral("3"));
+    parser.addOptions({dataDir, rowsOption, smallRepetitions, largeRepetitions, noOdbc, postgres, hardOnly,
+                       hardRepetitions});
     parser.process(app);
 
     QList<qint64> sizes;
@@ -300,6 +348,23 @@ int ParentMain(int argc, char **argv)
     QDir().mkpath(parser.value(dataDir));
     const QString database =
         QDir(parser.value(dataDir)).absoluteFilePath(QStringLiteral("workbench-load-v1.sqlite"));
+    const int hardRuns = std::max(1, parser.value(hardRepetitions).toInt());
+    if (parser.isSet(hardOnly)) {
+        // Their statements read no table: an empty database will do.
+        const QString empty = QDir(parser.value(dataDir)).absoluteFilePath(QStringLiteral("empty.sqlite"));
+        sqlite3 *db = nullptr;
+        const int opened = sqlite3_open(empty.toUtf8().constData(), &db);
+        sqlite3_close(db);
+        if (opened != SQLITE_OK) {
+            std::fprintf(stderr, "Cannot create %s\n", qPrintable(empty));
+            return 1;
+        }
+        QTextStream out(stdout);
+        Verdicts verdicts;
+        RunHardResults(empty, hardRuns, out, verdicts);
+        out << "\nGoals\n" << verdicts.lines.join(QLatin1Char('\n')) << "\n";
+        return 0;
+    }
     if (!WorkbenchData::IsComplete(database)) {
         std::fprintf(stderr, "Building %s (1,000,000 rows, once)...\n", qPrintable(database));
         const QString partial = database + QStringLiteral(".part");
@@ -537,6 +602,7 @@ int ParentMain(int argc, char **argv)
                          Milliseconds(check.result.number(QStringLiteral("longest_gap_ms")).value_or(0))));
         }
     }
+    RunHardResults(database, hardRuns, out, verdicts);
     out << "\nGoals\n" << verdicts.lines.join(QLatin1Char('\n')) << "\n";
     return 0;
 }
