@@ -26,7 +26,9 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         opt.text = opt.text.first(fits) + QChar(0x2026);
     const QWidget *widget = opt.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
-    const qsizetype at = m_findText.isEmpty() ? -1 : opt.text.indexOf(m_findText, 0, Qt::CaseInsensitive);
+    // A null cell's "(null)" is no value: finding never matches it.
+    const bool marks = !m_findText.isEmpty() && !index.data(DataGridModel::NullRole).toBool();
+    const qsizetype at = marks ? opt.text.indexOf(m_findText, 0, Qt::CaseInsensitive) : -1;
     if (at < 0) {
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
         return;
