@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 CellViewerDialog::CellViewerDialog(const QString &title, const QString &text, QWidget *parent)
@@ -56,7 +58,7 @@ CellViewerDialog::CellViewerDialog(const QString &title, const QString &text, QW
                     "; lines longer than %1 characters are shown in pieces, Copy and Save As keep them whole")
                     .arg(locale.toString(static_cast<qlonglong>(kLineChars)));
     m_note->setText(note + QLatin1Char('.'));
-    m_view->setPlainText(broken ? shown : text);
+    showText(broken ? shown : text);
 }
 
 CellViewerDialog::CellViewerDialog(const QString &title, const QByteArray &bytes, QWidget *parent)
@@ -73,7 +75,7 @@ CellViewerDialog::CellViewerDialog(const QString &title, const QByteArray &bytes
         note += QStringLiteral("; the dump shows the first %1 bytes, Copy and Save As take all of them")
                     .arg(locale.toString(static_cast<qlonglong>(kDumpBytes)));
     m_note->setText(note + QLatin1Char('.'));
-    m_view->setPlainText(hexDump(bytes, kDumpBytes));
+    showText(hexDump(bytes, kDumpBytes));
 }
 
 void CellViewerDialog::build(const QString &title)
@@ -86,6 +88,9 @@ void CellViewerDialog::build(const QString &title)
     // Read-only, yet the caret moves and the text can be selected from the keyboard.
     m_view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_view->setUndoRedoEnabled(false);
+    m_loadTimer.setInterval(0);
+    connect(&m_loadTimer, &QTimer::timeout, this, &CellViewerDialog::loadMore);
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("CellViewerNote"));
     m_note->setWordWrap(true);
@@ -109,6 +114,38 @@ void CellViewerDialog::build(const QString &title)
     layout->addWidget(buttons);
     resize(720, 480);
     m_view->setFocus();
+}
+
+void CellViewerDialog::showText(const QString &text)
+{
+    m_pending = text;
+    m_loaded = 0;
+    loadMore();
+    if (m_loaded < m_pending.size())
+        m_loadTimer.start();
+}
+
+void CellViewerDialog::loadMore()
+{
+    // Whole lines at a time, so that the view lays out each line once.
+    qsizetype end = std::min(m_pending.size(), m_loaded + kLoadChars);
+    if (end < m_pending.size())
+        if (const qsizetype lineEnd = m_pending.lastIndexOf(QLatin1Char('\n'), end - 1); lineEnd >= m_loaded)
+            end = lineEnd + 1;
+    const QString part = m_pending.sliced(m_loaded, end - m_loaded);
+    if (m_loaded == 0) {
+        m_view->setPlainText(part);
+    } else {
+        QTextCursor cursor(m_view->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(part);
+    }
+    m_loaded = end;
+    if (m_loaded >= m_pending.size()) {
+        m_loadTimer.stop();
+        m_pending.clear();
+        m_loaded = 0;
+    }
 }
 
 QString CellViewerDialog::note() const

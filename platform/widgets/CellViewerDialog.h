@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QString>
+#include <QTimer>
 
 class QLabel;
 class QPlainTextEdit;
@@ -21,7 +22,10 @@ class CellViewerDialog : public QDialog
 public:
     static constexpr qsizetype kDumpBytes = 256 * 1024;
     // Longer lines of a text show in pieces of this length (the value itself is not changed).
-    static constexpr qsizetype kLineChars = 10'000;
+    static constexpr qsizetype kLineChars = 1'000;
+    // The view takes a long text in parts of about this many characters, one per pass of the
+    // event loop, so that the dialog shows at once and the window stays responsive.
+    static constexpr qsizetype kLoadChars = 256 * 1024;
 
     // A text value; a null text shows as a null value.
     CellViewerDialog(const QString &title, const QString &text, QWidget *parent = nullptr);
@@ -30,6 +34,8 @@ public:
 
     [[nodiscard]] bool isBinary() const { return m_binary; }
     [[nodiscard]] QPlainTextEdit *view() const { return m_view; }
+    // Whether the view has yet to receive the rest of a long text.
+    [[nodiscard]] bool isLoading() const { return m_loadTimer.isActive(); }
     // What the dialog says about the value: its size, that only part is shown, or why saving failed.
     [[nodiscard]] QString note() const;
 
@@ -45,10 +51,16 @@ public:
 private:
     void build(const QString &title);
     void saveAs();
+    // Puts text into the view: the first part now, the rest from the event loop.
+    void showText(const QString &text);
+    void loadMore();
 
     bool m_binary = false;
     QString m_text;
     QByteArray m_bytes;
     QPlainTextEdit *m_view = nullptr;
     QLabel *m_note = nullptr;
+    QString m_pending; // what the view is yet to receive, from m_loaded
+    qsizetype m_loaded = 0;
+    QTimer m_loadTimer;
 };

@@ -216,7 +216,7 @@ TEST_F(GridLargeValues, the_cell_viewer_opened_from_the_menu_shows_copies_and_sa
         pieces << AbText(50'000).mid(at, CellViewerDialog::kLineChars);
     EXPECT_EQ(viewer->view()->toPlainText(), pieces.join(QLatin1Char('\n')));
     EXPECT_TRUE(
-        viewer->note().startsWith(QStringLiteral("100,011 characters, 2 lines; lines longer than 10,000")))
+        viewer->note().startsWith(QStringLiteral("100,011 characters, 2 lines; lines longer than 1,000")))
         << viewer->note().toStdString();
 
     QApplication::clipboard()->clear();
@@ -251,9 +251,12 @@ TEST_F(GridLargeValues, the_cell_viewer_dumps_a_blob_in_hex_saves_its_bytes_and_
     QTest::keyClick(viewer->view(), Qt::Key_Escape);
     EXPECT_FALSE(viewer->isVisible());
 
-    // A large BLOB: the dump shows its start and says so; saving writes every byte.
+    // A large BLOB: the dump shows its start and says so; saving writes every byte. The dump
+    // reaches the view in parts, after the dialog shows.
     viewer = ViewCell(Cell(1, 1));
     ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([viewer] { return !viewer->isLoading(); }));
     EXPECT_EQ(viewer->view()->document()->blockCount(), CellViewerDialog::kDumpBytes / 16);
     EXPECT_TRUE(viewer->note().contains(QStringLiteral("first 262,144 bytes")))
         << viewer->note().toStdString();
