@@ -233,8 +233,13 @@ void GridPrintReport::paintDataRow(QPainter &painter, const QModelIndex &row, do
     const qsizetype resultRow = m_wholeValues ? m_model->resultRow(row) : -1;
     for (const Column &column : m_columns) {
         const QModelIndex cell = row.siblingAtColumn(column.column);
-        paintCell(painter, *m_metrics, QRectF(column.x, y, column.width, m_rowHeight),
-                  m_wholeValues ? m_model->wholeText(resultRow, column.column) : cell.data(Qt::DisplayRole).toString(),
+        // Paper shows a null as nothing, as it always has; "(null)" is the screen's grey mark.
+        QString text;
+        if (m_wholeValues)
+            text = m_model->wholeText(resultRow, column.column);
+        else if (!cell.data(DataGridModel::NullRole).toBool())
+            text = cell.data(Qt::DisplayRole).toString();
+        paintCell(painter, *m_metrics, QRectF(column.x, y, column.width, m_rowHeight), text,
                   cell.data(Qt::TextAlignmentRole).value<Qt::Alignment>());
     }
 }

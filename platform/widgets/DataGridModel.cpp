@@ -594,15 +594,7 @@ QString DataGridModel::displayText(qsizetype row, int field) const
         copy = m_rows->text(row, field);
         stored = copy;
     }
-    const DisplayFormats &formats = DisplayFormats::instance();
-    switch (type) {
-    case FieldType::Date:
-        return formats.displayDate(stored);
-    case FieldType::Time:
-        return formats.displayTime(stored);
-    default:
-        return formats.displayDateTime(stored);
-    }
+    return DisplayFormats::instance().displayText(type, stored);
 }
 
 QString DataGridModel::groupText(const Node &node) const

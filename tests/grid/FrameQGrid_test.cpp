@@ -400,4 +400,18 @@ TEST_F(FrameQGrid, the_grid_report_prints_the_grid_with_its_caption_and_creator)
     EXPECT_EQ(lines.last(), "1");
 }
 
+TEST_F(FrameQGrid, the_grid_report_prints_a_null_as_nothing_where_the_screen_shows_its_grey_mark)
+{
+    if (!HavePdfTools())
+        GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
+    Run(QStringLiteral("SELECT 1 AS a, NULL AS b, 'x' AS c"));
+    const QModelIndex shown = Grid()->model()->index(0, 1);
+    ASSERT_EQ(shown.data().toString(), "(null)");
+    const QString path = home() + QStringLiteral("/null.pdf");
+    m_frame.GridReport().writePdf(path);
+    const QStringList lines = PdfLines(PdfPages(path).value(0));
+    ASSERT_GE(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[2].simplified(), "1 x");
+}
+
 } // namespace
