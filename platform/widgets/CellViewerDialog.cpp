@@ -25,9 +25,10 @@ CellViewerDialog::CellViewerDialog(const QString &title, const QString &text, QW
         m_note->setText(QStringLiteral("The value is null."));
         return;
     }
-    QString note = QStringLiteral("%1 characters, %2 lines")
-                       .arg(locale.toString(static_cast<qlonglong>(text.size())),
-                            locale.toString(static_cast<qlonglong>(text.count(QLatin1Char('\n')) + 1)));
+    const qlonglong lines = text.count(QLatin1Char('\n')) + 1;
+    QString note = QStringLiteral("%1 characters, %2 %3")
+                       .arg(locale.toString(static_cast<qlonglong>(text.size())), locale.toString(lines),
+                            lines == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
     // The view lays out a whole line before it shows any of it: a line of megabytes would keep
     // the window waiting. Such lines are shown in pieces.
     QString shown;
