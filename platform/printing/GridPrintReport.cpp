@@ -163,19 +163,6 @@ bool GridPrintReport::paintPage(QPainter &painter, const QRectF &body)
     return more;
 }
 
-void GridPrintReport::paintCell(QPainter &painter, const QFontMetricsF &metrics, const QRectF &cell,
-                                const QString &text, Qt::Alignment alignment) const
-{
-    if (text.isEmpty())
-        return;
-    const QRectF area = cell.adjusted(m_padding, 0, -m_padding, 0);
-    QString line = text;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString shown = metrics.elidedText(line, Qt::ElideRight, area.width());
-    painter.drawText(area, (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine,
-                     shown);
-}
-
 void GridPrintReport::paintCaptions(QPainter &painter, double y) const
 {
     shade(painter, QRectF(0, y, m_tableWidth, m_rowHeight));
@@ -187,7 +174,7 @@ void GridPrintReport::paintCaptions(QPainter &painter, double y) const
         painter.setPen(QPen(kRule, m_line));
         painter.drawLine(cell.topRight(), cell.bottomRight());
         painter.setPen(Qt::black);
-        paintCell(painter, *m_boldMetrics, cell, column.caption, Qt::AlignLeft);
+        paintCellText(painter, *m_boldMetrics, cell, m_padding, column.caption, Qt::AlignLeft);
     }
 }
 
@@ -239,7 +226,7 @@ void GridPrintReport::paintDataRow(QPainter &painter, const QModelIndex &row, do
             text = m_model->wholeText(resultRow, column.column);
         else if (!cell.data(DataGridModel::NullRole).toBool())
             text = cell.data(Qt::DisplayRole).toString();
-        paintCell(painter, *m_metrics, QRectF(column.x, y, column.width, m_rowHeight), text,
+        paintCellText(painter, *m_metrics, QRectF(column.x, y, column.width, m_rowHeight), m_padding, text,
                   cell.data(Qt::TextAlignmentRole).value<Qt::Alignment>());
     }
 }
@@ -253,6 +240,6 @@ void GridPrintReport::paintFooter(QPainter &painter, double y) const
     painter.setPen(Qt::black);
     painter.setFont(m_font);
     for (const Column &column : m_columns)
-        paintCell(painter, *m_metrics, QRectF(column.x, y, column.width, m_rowHeight), column.footer,
-                  Qt::AlignLeft);
+        paintCellText(painter, *m_metrics, QRectF(column.x, y, column.width, m_rowHeight), m_padding, column.footer,
+                      Qt::AlignLeft);
 }

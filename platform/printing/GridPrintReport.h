@@ -66,8 +66,6 @@ private:
     void paintGroupRow(QPainter &painter, const QModelIndex &row, double y) const;
     void paintDataRow(QPainter &painter, const QModelIndex &row, double y) const;
     void paintFooter(QPainter &painter, double y) const;
-    void paintCell(QPainter &painter, const QFontMetricsF &metrics, const QRectF &cell, const QString &text,
-                   Qt::Alignment alignment) const;
 
     QPointer<DataGridView> m_grid;
     DataGridModel *m_model = nullptr;

@@ -83,6 +83,20 @@ QFont PrintReport::printFont(const QFont &font, const QPaintDevice *screen)
     return printed;
 }
 
+void PrintReport::paintCellText(QPainter &painter, const QFontMetricsF &metrics, const QRectF &cell, double padding,
+                                const QString &text, Qt::Alignment alignment)
+{
+    if (text.isEmpty())
+        return;
+    const QRectF area = cell.adjusted(padding, 0, -padding, 0);
+    // No cell of a page holds more characters than this; eliding a longer value would measure it all.
+    static constexpr qsizetype kMostShown = 2000;
+    QString line = text.left(kMostShown);
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    painter.drawText(area, (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine,
+                     metrics.elidedText(line, Qt::ElideRight, area.width()));
+}
+
 void PrintReport::shade(QPainter &painter, const QRectF &area) const
 {
     if (m_shading)

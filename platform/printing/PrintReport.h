@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 
+class QFontMetricsF;
 class QPagedPaintDevice;
 class QPaintDevice;
 class QPainter;
@@ -66,6 +67,11 @@ protected:
 
     // Fills a band with the report's grey, unless shading is not printed.
     void shade(QPainter &painter, const QRectF &area) const;
+    // Paints text on one line in a table's cell, padding kept free on both sides, vertically
+    // centred in the alignment's horizontal part; line breaks become spaces and what does not fit
+    // is cut with an ellipsis.
+    static void paintCellText(QPainter &painter, const QFontMetricsF &metrics, const QRectF &cell, double padding,
+                              const QString &text, Qt::Alignment alignment);
     // A screen font (of a widget on `screen`) as a font of the same printed size: a font set in
     // pixels gets the point size those pixels have on the screen.
     [[nodiscard]] static QFont printFont(const QFont &font, const QPaintDevice *screen);

@@ -88,7 +88,8 @@ bool TablePrintReport::paintPage(QPainter &painter, const QRectF &body)
     painter.setPen(Qt::black);
     painter.setFont(m_bold);
     for (const Column &column : m_columns)
-        paintCell(painter, bold, QRectF(column.x, 0, column.width, m_rowHeight), column.caption, Qt::AlignLeft);
+        paintCellText(painter, bold, QRectF(column.x, 0, column.width, m_rowHeight), m_padding, column.caption,
+                      Qt::AlignLeft);
 
     double y = m_rowHeight;
     bool painted = false;
@@ -100,8 +101,8 @@ bool TablePrintReport::paintPage(QPainter &painter, const QRectF &body)
         painter.setPen(Qt::black);
         for (const Column &column : m_columns) {
             const QModelIndex cell = m_model->index(m_nextRow, column.column);
-            paintCell(painter, metrics, QRectF(column.x, y, column.width, m_rowHeight),
-                      cell.data(Qt::DisplayRole).toString(), cell.data(Qt::TextAlignmentRole).value<Qt::Alignment>());
+            paintCellText(painter, metrics, QRectF(column.x, y, column.width, m_rowHeight), m_padding,
+                          cell.data(Qt::DisplayRole).toString(), cell.data(Qt::TextAlignmentRole).value<Qt::Alignment>());
         }
         ++m_nextRow;
         y += m_rowHeight;
@@ -118,16 +119,4 @@ void TablePrintReport::paintRules(QPainter &painter, double y) const
     painter.drawLine(QPointF(0, y), QPointF(0, y + m_rowHeight));
     for (const Column &column : m_columns)
         painter.drawLine(QPointF(column.x + column.width, y), QPointF(column.x + column.width, y + m_rowHeight));
-}
-
-void TablePrintReport::paintCell(QPainter &painter, const QFontMetricsF &metrics, const QRectF &cell,
-                                 const QString &text, Qt::Alignment alignment) const
-{
-    if (text.isEmpty())
-        return;
-    const QRectF area = cell.adjusted(m_padding, 0, -m_padding, 0);
-    QString line = text.left(1000);
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    painter.drawText(area, (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine,
-                     metrics.elidedText(line, Qt::ElideRight, area.width()));
 }

@@ -39,8 +39,6 @@ private:
         double x = 0;
         double width = 0;
     };
-    void paintCell(QPainter &painter, const QFontMetricsF &metrics, const QRectF &cell, const QString &text,
-                   Qt::Alignment alignment) const;
     void paintRules(QPainter &painter, double y) const;
 
     QPointer<QTableView> m_view;
