@@ -10,11 +10,11 @@
 #include "database/DMDatabase.h"
 #include "platform/Exception.h"
 #include "platform/log/Logger.h"
+#include "platform/printing/PrintPreview.h"
+#include "platform/printing/TablePrintReport.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/DisplayFormats.h"
 #include "platform/widgets/FolderNameEdit.h"
-#include "platform/printing/PrintPreview.h"
-#include "platform/printing/TablePrintReport.h"
 #include "platform/widgets/ResultSetTableModel.h"
 #include "platform/widgets/TableViewNavigator.h"
 #include "system/DMSystem.h"
@@ -53,7 +53,6 @@ QLabel *NewInfoLabel(const char *name, QWidget *parent)
     return label;
 }
 
-// The system's short date and long time.
 // Puts the answer of a question about the server into a label; a failing question is logged
 // and leaves the label empty, so one unanswered question does not hide the others.
 void Answer(QLabel *label, const std::function<QString()> &question)

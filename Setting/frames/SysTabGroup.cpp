@@ -4,10 +4,10 @@
 #include "database/DMDatabase.h"
 #include "database/maintenance/SysTabRegistry.h"
 #include "platform/Exception.h"
-#include "platform/widgets/Application.h"
-#include "platform/widgets/ResultSetTableModel.h"
 #include "platform/printing/PrintPreview.h"
 #include "platform/printing/TablePrintReport.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/ResultSetTableModel.h"
 #include "platform/widgets/TableViewNavigator.h"
 
 #include <QHBoxLayout>

@@ -75,9 +75,9 @@ QVariant ResultSetTableModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole: {
-        const FieldType type = m_shown[index.column()].dateTimeText ? FieldType::DateTime : m_rows->fields()[field].type;
-        const QString text = m_rows->text(index.row(), field);
-        return IsDateOrTimeType(type) ? DisplayFormats::instance().displayText(type, text) : text;
+        const FieldType type =
+            m_shown[index.column()].dateTimeText ? FieldType::DateTime : m_rows->fields()[field].type;
+        return DisplayFormats::instance().displayText(type, m_rows->text(index.row(), field));
     }
     case Qt::EditRole:
         return m_rows->value(index.row(), field);
