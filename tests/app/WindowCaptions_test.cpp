@@ -120,9 +120,11 @@ TEST(WindowCaptions, the_window_system_reads_each_title_exactly_as_the_window_se
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QUILLON_TEST_DISPLAY"), QStringLiteral(":%1").arg(display));
     environment.insert(QStringLiteral("QUILLON_TEST_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // The X libraries keep caches to the end of the process; the leak check is the other tests' job.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    // Under AddressSanitizer, the X libraries are not this test's subject: they keep caches to the
+    // end of the process (the leak check is the other tests' job), and libxkbcommon-x11 passes
+    // strndup() atom names that are not NUL-terminated, which strict string checks report.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                           QStringLiteral(":detect_leaks=0:strict_string_checks=0"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
