@@ -16,5 +16,5 @@ $SUDO apt-get install -y --no-install-recommends \
     libbenchmark-dev \
     postgresql postgresql-client \
     poppler-utils libxml2-utils xvfb x11-utils \
-    python3-xlrd \
+    python3-xlrd python3-pyodbc \
     fonts-liberation fonts-dejavu-core fonts-droid-fallback xdg-utils
