@@ -11,6 +11,7 @@
 #include "app/HelpCommands.h"
 #include "app/ISqlRibbon.h"
 #include "app/PanelCommands.h"
+#include "app/SchemaCommands.h"
 #include "app/SqlExecution.h"
 #include "app/SqlFileCommands.h"
 #include "app/SqlHistory.h"
@@ -30,6 +31,7 @@
 #include "platform/widgets/PrintEngineLook.h"
 #include "platform/widgets/RibbonBar.h"
 #include "platform/widgets/RibbonGallery.h"
+#include "platform/widgets/SchemaBrowser.h"
 #include "system/DMSystem.h"
 #include "system/VersionInfo.h"
 #include "system/WindowViewCommands.h"
@@ -257,12 +259,16 @@ void TISql::CreatePanels()
     DockPanelHistory = NewDockPanel(this, "DockPanelHistory", QStringLiteral("History"), ListBoxSQLHistory);
     DockPanelResults = NewDockPanel(this, "DockPanelResults", QStringLiteral("Results"), FrameQGrid);
     DockPanelMessages = NewDockPanel(this, "DockPanelMessages", QStringLiteral("Messages"), MemoErrorMessages);
+    SchemaTree = new SchemaBrowser(this);
+    DockPanelSchema = NewDockPanel(this, "DockPanelSchema", QStringLiteral("Schema"), SchemaTree);
 
     // No central widget: the dock site fills the window between ribbon and status bar.
     setDockNestingEnabled(true);
     setTabPosition(Qt::BottomDockWidgetArea, QTabWidget::North);
     addDockWidget(Qt::TopDockWidgetArea, DockPanelSQL);
     splitDockWidget(DockPanelSQL, DockPanelHistory, Qt::Horizontal);
+    tabifyDockWidget(DockPanelHistory, DockPanelSchema);
+    DockPanelHistory->raise();
     addDockWidget(Qt::BottomDockWidgetArea, DockPanelResults);
     tabifyDockWidget(DockPanelResults, DockPanelMessages);
     DockPanelResults->raise();
@@ -460,7 +466,20 @@ void TISql::CreateWorkbench()
     FileSaveAs = Files->FileSaveAs;
     connect(Files, &SqlFileCommands::fileNameChanged, StatusText, &QLabel::setText);
 
-    Panels = new ActivePanelTracker({DockPanelSQL, DockPanelHistory, DockPanelResults, DockPanelMessages}, this);
+    SchemaCommands::Parts schema;
+    schema.window = this;
+    schema.panel = DockPanelSchema;
+    schema.browser = SchemaTree;
+    schema.editor = MemoSQL;
+    schema.messages = MemoErrorMessages;
+    schema.messagesPanel = DockPanelMessages;
+    schema.newText = [this] { Files->FileNewExecute(); };
+    schema.execute = SQLExecute;
+    schema.gridMode = CheckBoxGridMode;
+    Schema = new SchemaCommands(schema, *m_database);
+
+    Panels = new ActivePanelTracker({DockPanelSQL, DockPanelHistory, DockPanelResults, DockPanelMessages, DockPanelSchema},
+                                    this);
     PanelCommands::Parts panels;
     panels.window = this;
     panels.tracker = Panels;

@@ -22,6 +22,8 @@ class QListWidget;
 class QPlainTextEdit;
 class RibbonBar;
 class RibbonGallery;
+class SchemaBrowser;
+class SchemaCommands;
 class SqlExecution;
 class SqlFileCommands;
 class SqlHistory;
@@ -29,8 +31,8 @@ class TDMDatabase;
 class TFrameQGrid;
 class TISqlRibbon;
 
-// The main window: a ribbon over four dock panels (SQL editor, history, results, messages) and a
-// status bar. It restores its layout file "ISql_ui.ini" at construction (or sizes itself for a first
+// The main window: a ribbon over dock panels (SQL editor, history with the schema browser in a tab
+// beside it, results, messages) and a status bar. It restores its layout file "ISql_ui.ini" at construction (or sizes itself for a first
 // start) and writes it, with "mru.txt", when it is destroyed.
 class TISql : public QMainWindow
 {
@@ -69,9 +71,11 @@ public:
     QDockWidget *DockPanelHistory = nullptr;
     QDockWidget *DockPanelResults = nullptr;
     QDockWidget *DockPanelMessages = nullptr;
+    QDockWidget *DockPanelSchema = nullptr;
     QPlainTextEdit *MemoSQL = nullptr;
     QListWidget *ListBoxSQLHistory = nullptr;
     QPlainTextEdit *MemoErrorMessages = nullptr;
+    SchemaBrowser *SchemaTree = nullptr;
     TFrameQGrid *FrameQGrid = nullptr;
     QCheckBox *CheckBoxGridMode = nullptr;
     RibbonGallery *dxSkinChooserGalleryItem1 = nullptr;
@@ -106,6 +110,7 @@ public:
     SqlFileCommands *Files = nullptr;
     SqlHistory *History = nullptr;
     SqlExecution *Execution = nullptr;
+    SchemaCommands *Schema = nullptr;
     ActivePanelTracker *Panels = nullptr;
     PanelCommands *PanelCommandSet = nullptr;
     HelpCommands *Help = nullptr;

@@ -1,6 +1,7 @@
 #include "app/SqlExecution.h"
 
 #include "app/Clock.h"
+#include "app/DockPanels.h"
 #include "app/SqlHistory.h"
 #include "app/WindowCommand.h"
 #include "database/DMDatabase.h"
@@ -21,9 +22,6 @@
 
 namespace {
 
-constexpr int kWaitDialogDelayMs = 5000;
-
-
 bool IsBlankOrControl(QChar c)
 {
     return c.isSpace() || c.category() == QChar::Other_Control;
@@ -39,20 +37,6 @@ QString Trimmed(const QString &text)
     while (end > begin && IsBlankOrControl(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
-}
-
-// Whether the user has the panel open (in a tab group, it may be open but behind another tab).
-bool IsOpen(QDockWidget *panel)
-{
-    return panel->toggleViewAction()->isChecked();
-}
-
-// Brings an open dock panel to the front of the tab group it sits in, if any.
-void RaiseInTabs(QDockWidget *panel)
-{
-    auto *window = qobject_cast<QMainWindow *>(panel->parentWidget());
-    if (IsOpen(panel) && window && !window->tabifiedDockWidgets(panel).isEmpty())
-        panel->raise();
 }
 
 } // namespace
@@ -118,7 +102,7 @@ void SqlExecution::SQLExecuteExecute()
     m_parts.messages->clear();
     m_parts.fileExport->setEnabled(false);
     const QString statement = Trimmed(m_parts.editor->toPlainText());
-    if (!IsOpen(m_parts.resultsPanel))
+    if (!IsPanelOpen(m_parts.resultsPanel))
         m_parts.resultsPanel->show();
     RaiseInTabs(m_parts.resultsPanel);
 
@@ -135,7 +119,7 @@ void SqlExecution::SQLExecuteExecute()
         FDQuery1.setSql(statement);
         const std::int32_t t0 = ClockRead();
         try {
-            CommandExecutor::Run(FDQuery1, CommandOptions{kWaitDialogDelayMs, CommandTimeLimit()}, m_waitDialog);
+            CommandExecutor::Run(FDQuery1, CommandOptions{WaitDialogDelayMs, CommandTimeLimit()}, m_waitDialog);
             const std::int32_t t1 = ClockRead();
             const QString line = QStringLiteral("Execution time: ") + Seconds(ClockElapsed(t0, t1)) + QStringLiteral(" seconds");
             Append(line);

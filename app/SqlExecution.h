@@ -49,6 +49,8 @@ public:
     // 15 significant digits, the user's decimal separator (125 -> "0.125", 1000 -> "1").
     [[nodiscard]] static QString Seconds(std::int32_t milliseconds);
 
+    // Milliseconds before the "Working..." dialog appears for a command that still runs.
+    static constexpr int WaitDialogDelayMs = 5000;
     // Milliseconds a command may run before it is stopped (0: no limit), from the defaults file.
     [[nodiscard]] static int CommandTimeLimit();
 

@@ -140,6 +140,33 @@ bool CommandExecutor::Run(Query &query, const CommandOptions &options, WaitIndic
     }
 }
 
+void CommandExecutor::RunWork(
+    Connection &connection, const std::function<void(ConnectionBackend &, const std::function<bool()> &)> &work,
+    const CommandOptions &options, WaitIndicator *indicator)
+{
+    Connection::Use use(connection); // refused while anything else runs on it
+    const bool wasInTransaction = connection.inTransaction();
+    ConnectionBackend *backend = &connection.backend(); // a closed connection fails here
+    for (int attempt = 0;; ++attempt) {
+        std::atomic<bool> stopped = false;
+        const std::function<bool()> keepGoing = [&stopped] { return !stopped.load(); };
+        const std::exception_ptr error = RunOnWorker([&] { work(*backend, keepGoing); }, connection, use, options,
+                                                     indicator, [&stopped] { stopped = true; });
+        if (!error)
+            return;
+        try {
+            std::rethrow_exception(error);
+        } catch (const DataError &e) {
+            // Only a loss concerns the connection's events; any other failure is the caller's to tell.
+            if (attempt > 0 || e.kind() != DataError::Kind::Lost || !connection.handleError(e))
+                throw;
+            if (wasInTransaction)
+                Connection::throwLostChanges(e);
+            backend = &connection.backend(); // the restored session's
+        }
+    }
+}
+
 bool CommandExecutor::Fetch(ResultSet &rows, qsizetype maxRows, const CommandOptions &options,
                             WaitIndicator *indicator, const std::function<void(qsizetype)> &progress)
 {

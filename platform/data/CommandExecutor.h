@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class Connection;
+class ConnectionBackend;
 class Query;
 class ResultSet;
 
@@ -54,6 +56,15 @@ public:
     // that came stay, the rest can still be fetched); a cancel that stops the driver mid-block
     // throws DataError of kind Cancelled, as does any other error of the fetch. Rows without a
     // connection, or a result fully fetched, are fetched on the calling thread.
+    // Runs the system's own work on the connection's backend the same way (a catalogue read): on a
+    // worker, with the indicator, Cancel, Esc, the time limit and the loss handling of Run. The work
+    // asks keepGoing() between steps; after Cancel it answers false, and the driver is stopped
+    // only when the work does not end by itself shortly after. Throws what the work threw
+    // (DataError), or DataError when the connection is closed or busy.
+    static void RunWork(Connection &connection,
+                        const std::function<void(ConnectionBackend &, const std::function<bool()> &keepGoing)> &work,
+                        const CommandOptions &options, WaitIndicator *indicator);
+
     static bool Fetch(ResultSet &rows, qsizetype maxRows, const CommandOptions &options, WaitIndicator *indicator,
                       const std::function<void(qsizetype)> &progress = {});
 };

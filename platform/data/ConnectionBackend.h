@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/CatalogueRequest.h"
 #include "platform/data/ConnectionParameters.h"
 #include "platform/data/Field.h"
 #include "platform/data/ResultSet.h"
@@ -46,6 +47,13 @@ public:
 
     // Prepares a statement whose parameters are "?" markers. Throws DataError.
     [[nodiscard]] virtual std::unique_ptr<StatementBackend> prepare(const QString &sql) = 0;
+    // A statement that lists part of the data source's catalogue (see CatalogueRequest); execute()
+    // runs it. It only reads: it neither starts nor ends a transaction, and leaves every other
+    // statement's open result as it is. Throws DataError (SQLSTATE IM001 or HYC00 when the driver
+    // lacks the catalogue function).
+    [[nodiscard]] virtual std::unique_ptr<StatementBackend> catalogue(const CatalogueRequest &request) = 0;
+    // How the connected source quotes and folds identifiers. Throws DataError when closed.
+    [[nodiscard]] virtual IdentifierStyle identifierStyle() = 0;
 
     // Asks the running statement to stop; it then fails with a DataError of kind Cancelled.
     virtual void cancel() noexcept = 0;

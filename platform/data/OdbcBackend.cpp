@@ -46,6 +46,44 @@ QString DbmsName(SQLHDBC connection)
     return OdbcText(name, std::min<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), 127));
 }
 
+// A text answer of SQLGetInfo; empty when the driver has none.
+QString InfoText(SQLHDBC connection, SQLUSMALLINT type)
+{
+    SQLWCHAR text[64] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(connection, type, text, sizeof text, &length)))
+        return {};
+    return OdbcText(text, std::min<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), 63));
+}
+
+// A name as a search pattern that matches it alone, as far as the driver's escape allows (the
+// catalogue reader drops the rows of other names that an unescaped "_" lets through).
+QString EscapePattern(const QString &name, const QString &escape)
+{
+    if (escape.isEmpty())
+        return name;
+    QString pattern;
+    pattern.reserve(name.size() + 4);
+    for (const QChar c : name) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || QStringView(escape) == QStringView(&c, 1))
+            pattern += escape;
+        pattern += c;
+    }
+    return pattern;
+}
+
+// A catalogue function's text argument: null for a null or empty text (any, or none), else the
+// text; the QString must outlive the call.
+SQLWCHAR *Argument(const QString &text)
+{
+    return text.isEmpty() ? nullptr : OdbcWide(text);
+}
+
+SQLSMALLINT ArgumentLength(const QString &text)
+{
+    return text.isEmpty() ? 0 : static_cast<SQLSMALLINT>(text.size());
+}
+
 } // namespace
 
 OdbcBackend::OdbcBackend(QString driverId, QString odbcDriverName)
@@ -241,6 +279,73 @@ std::unique_ptr<StatementBackend> OdbcBackend::prepare(const QString &sql)
             m_session->fail(SQL_HANDLE_STMT, handle.get(), "SQLPrepare", result, call.cancelRequested());
     }
     return MakeOdbcStatement(m_session, std::move(handle), ClassifyStatement(sql));
+}
+
+std::unique_ptr<StatementBackend> OdbcBackend::catalogue(const CatalogueRequest &request)
+{
+    m_session->requireConnected();
+    SQLHANDLE rawStatement = SQL_NULL_HANDLE;
+    const SQLRETURN result = SQLAllocHandle(SQL_HANDLE_STMT, m_session->connection.get(), &rawStatement);
+    if (!SQL_SUCCEEDED(result))
+        m_session->fail(SQL_HANDLE_DBC, m_session->connection.get(), "SQLAllocHandle", result);
+    OdbcStatementHandle handle(rawStatement);
+
+    OdbcCall call;
+    switch (request.kind) {
+    case CatalogueRequest::Kind::Tables:
+        call.name = "SQLTables";
+        call.run = [](SQLHSTMT statement) {
+            return SQLTablesW(statement, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+        };
+        break;
+    case CatalogueRequest::Kind::Columns: {
+        // Schema and table are patterns here; the catalog is not.
+        const QString escape = InfoText(m_session->connection.get(), SQL_SEARCH_PATTERN_ESCAPE);
+        call.name = "SQLColumns";
+        call.run = [catalog = request.catalog, schema = EscapePattern(request.schema, escape),
+                    table = EscapePattern(request.table, escape)](SQLHSTMT statement) {
+            return SQLColumnsW(statement, Argument(catalog), ArgumentLength(catalog), Argument(schema),
+                               ArgumentLength(schema), Argument(table), ArgumentLength(table), nullptr, 0);
+        };
+        break;
+    }
+    case CatalogueRequest::Kind::PrimaryKeys:
+        call.name = "SQLPrimaryKeys";
+        call.run = [catalog = request.catalog, schema = request.schema, table = request.table](SQLHSTMT statement) {
+            return SQLPrimaryKeysW(statement, Argument(catalog), ArgumentLength(catalog), Argument(schema),
+                                   ArgumentLength(schema), Argument(table), ArgumentLength(table));
+        };
+        break;
+    }
+    return MakeOdbcStatement(m_session, std::move(handle), StatementKind::Read, std::move(call));
+}
+
+IdentifierStyle OdbcBackend::identifierStyle()
+{
+    m_session->requireConnected();
+    SQLHDBC connection = m_session->connection.get();
+    IdentifierStyle style;
+    const QString quote = InfoText(connection, SQL_IDENTIFIER_QUOTE_CHAR);
+    // A blank answer means the source does not quote identifiers.
+    style.quote = quote.trimmed().isEmpty() ? QChar() : quote.at(0);
+    SQLUSMALLINT folding = SQL_IC_MIXED;
+    if (SQL_SUCCEEDED(SQLGetInfoW(connection, SQL_IDENTIFIER_CASE, &folding, sizeof folding, nullptr))) {
+        switch (folding) {
+        case SQL_IC_LOWER:
+            style.folding = IdentifierStyle::Folding::Lower;
+            break;
+        case SQL_IC_UPPER:
+            style.folding = IdentifierStyle::Folding::Upper;
+            break;
+        case SQL_IC_SENSITIVE:
+            style.folding = IdentifierStyle::Folding::Exact;
+            break;
+        default:
+            style.folding = IdentifierStyle::Folding::None;
+            break;
+        }
+    }
+    return style;
 }
 
 void OdbcBackend::cancel() noexcept

@@ -63,6 +63,10 @@ public:
     void ping() override;
 
     [[nodiscard]] std::unique_ptr<StatementBackend> prepare(const QString &sql) override;
+    // SQLTables (every type), SQLColumns, SQLPrimaryKeys on a statement handle of its own.
+    [[nodiscard]] std::unique_ptr<StatementBackend> catalogue(const CatalogueRequest &request) override;
+    // SQL_IDENTIFIER_QUOTE_CHAR and SQL_IDENTIFIER_CASE.
+    [[nodiscard]] IdentifierStyle identifierStyle() override;
 
     // SQLCancel on the statement that is executing or fetching right now; nothing otherwise.
     // Safe from any thread.

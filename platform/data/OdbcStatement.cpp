@@ -29,10 +29,11 @@ class OdbcStatement final : public StatementBackend
 {
 public:
     OdbcStatement(std::shared_ptr<OdbcBackend::Session> session, OdbcStatementHandle handle,
-                  StatementKind kind)
+                  StatementKind kind, OdbcCall call)
         : m_session(std::move(session))
         , m_handle(std::move(handle))
         , m_kind(kind)
+        , m_call(std::move(call))
     {
     }
 
@@ -97,9 +98,10 @@ public:
             return false;
         }
         const RunningCall call(*m_session, handle());
-        SQLRETURN result = SQLExecute(handle());
+        SQLRETURN result = m_call.run ? m_call.run(handle()) : SQLExecute(handle());
         if (result != SQL_NO_DATA && !SQL_SUCCEEDED(result))
-            m_session->fail(SQL_HANDLE_STMT, handle(), "SQLExecute", result, call.cancelRequested());
+            m_session->fail(SQL_HANDLE_STMT, handle(), m_call.run ? m_call.name : "SQLExecute", result,
+                            call.cancelRequested());
 
         // A batch may give several results; the first with columns is the one to show, and the row
         // counts of those before it add up.
@@ -537,6 +539,7 @@ private:
     std::shared_ptr<OdbcBackend::Session> m_session;
     OdbcStatementHandle m_handle;
     StatementKind m_kind;
+    OdbcCall m_call;
     std::vector<Parameter> m_parameters;
     int m_appliedTimeout = 0;
 
@@ -560,10 +563,10 @@ private:
 };
 
 std::unique_ptr<StatementBackend> MakeOdbcStatement(std::shared_ptr<OdbcBackend::Session> session,
-                                                    OdbcStatementHandle handle, StatementKind kind)
+                                                    OdbcStatementHandle handle, StatementKind kind, OdbcCall call)
 {
     OdbcBackend::Session &shared = *session;
-    auto statement = std::make_unique<OdbcStatement>(std::move(session), std::move(handle), kind);
+    auto statement = std::make_unique<OdbcStatement>(std::move(session), std::move(handle), kind, std::move(call));
     const std::lock_guard lock(shared.mutex);
     shared.statements.push_back(statement.get());
     return statement;

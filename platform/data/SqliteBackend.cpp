@@ -377,6 +377,50 @@ std::unique_ptr<StatementBackend> SqliteBackend::prepare(const QString &sql)
     return std::make_unique<SqliteStatementBackend>(*this, sql);
 }
 
+std::unique_ptr<StatementBackend> SqliteBackend::catalogue(const CatalogueRequest &request)
+{
+    // The main database's objects have no schema; attached and temporary ones have their
+    // database's name. SQLite's own tables (sqlite_schema, sqlite_sequence ...) are left out.
+    static const QString tables = QStringLiteral(
+        "SELECT NULL AS TABLE_CAT, CASE WHEN schema = 'main' THEN NULL ELSE schema END AS TABLE_SCHEM,"
+        " name AS TABLE_NAME, CASE type WHEN 'view' THEN 'VIEW' ELSE 'TABLE' END AS TABLE_TYPE,"
+        " NULL AS REMARKS FROM pragma_table_list"
+        " WHERE type IN ('table', 'view', 'virtual') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
+        " ORDER BY schema <> 'main', schema, name");
+    // Hidden columns of virtual tables are left out; generated ones are listed.
+    static const QString columns = QStringLiteral(
+        "SELECT NULL AS TABLE_CAT, ?1 AS TABLE_SCHEM, ?2 AS TABLE_NAME, name AS COLUMN_NAME,"
+        " NULL AS DATA_TYPE, type AS TYPE_NAME, NULL AS COLUMN_SIZE, NULL AS BUFFER_LENGTH,"
+        " NULL AS DECIMAL_DIGITS, NULL AS NUM_PREC_RADIX, CASE WHEN \"notnull\" THEN 0 ELSE 1 END AS NULLABLE,"
+        " NULL AS REMARKS, dflt_value AS COLUMN_DEF, NULL AS SQL_DATA_TYPE, NULL AS SQL_DATETIME_SUB,"
+        " NULL AS CHAR_OCTET_LENGTH, cid + 1 AS ORDINAL_POSITION,"
+        " CASE WHEN \"notnull\" THEN 'NO' ELSE 'YES' END AS IS_NULLABLE"
+        " FROM pragma_table_xinfo(?2, coalesce(?1, 'main')) WHERE hidden <> 1 ORDER BY cid");
+    static const QString keys = QStringLiteral(
+        "SELECT NULL AS TABLE_CAT, ?1 AS TABLE_SCHEM, ?2 AS TABLE_NAME, name AS COLUMN_NAME, pk AS KEY_SEQ,"
+        " NULL AS PK_NAME FROM pragma_table_info(?2, coalesce(?1, 'main')) WHERE pk > 0 ORDER BY pk");
+
+    switch (request.kind) {
+    case CatalogueRequest::Kind::Tables:
+        return prepare(tables);
+    case CatalogueRequest::Kind::Columns:
+    case CatalogueRequest::Kind::PrimaryKeys: {
+        auto statement = prepare(request.kind == CatalogueRequest::Kind::Columns ? columns : keys);
+        // The names are bound, never pasted into the text.
+        statement->bind({request.schema.isEmpty() ? QVariant() : QVariant(request.schema), QVariant(request.table)});
+        return statement;
+    }
+    }
+    return prepare(tables);
+}
+
+IdentifierStyle SqliteBackend::identifierStyle()
+{
+    if (!m_db)
+        throw DataError(QStringLiteral("The connection is closed"));
+    return IdentifierStyle{QLatin1Char('"'), IdentifierStyle::Folding::None};
+}
+
 void SqliteBackend::startClock()
 {
     m_cancelled = false;

@@ -21,6 +21,9 @@ public:
     [[nodiscard]] bool isOpen() const override { return m_db != nullptr; }
     void ping() override;
     [[nodiscard]] std::unique_ptr<StatementBackend> prepare(const QString &sql) override;
+    // Reads sqlite_schema through pragma_table_list, pragma_table_xinfo and pragma_table_info.
+    [[nodiscard]] std::unique_ptr<StatementBackend> catalogue(const CatalogueRequest &request) override;
+    [[nodiscard]] IdentifierStyle identifierStyle() override;
     void cancel() noexcept override;
     void setQueryTimeout(int milliseconds) override { m_timeoutMs = milliseconds; }
     [[nodiscard]] bool inTransaction() const override;

@@ -167,7 +167,7 @@ TEST_F(MainWindow, each_panel_closes_and_reopens_from_the_panel_menu)
     std::unique_ptr<QMenu> menu(window->createPopupMenu()); // a child of the window until deleted
     ASSERT_TRUE(menu);
     for (QDockWidget *panel : {window->DockPanelSQL, window->DockPanelHistory, window->DockPanelResults,
-                               window->DockPanelMessages}) {
+                               window->DockPanelMessages, window->DockPanelSchema}) {
         SCOPED_TRACE(panel->windowTitle().toStdString());
         EXPECT_TRUE(panel->features().testFlag(QDockWidget::DockWidgetClosable));
         QAction *toggle = panel->toggleViewAction();

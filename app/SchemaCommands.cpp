@@ -1,0 +1,161 @@
+#include "app/SchemaCommands.h"
+
+#include "app/DockPanels.h"
+#include "app/SqlExecution.h"
+#include "database/DMDatabase.h"
+#include "platform/data/ConnectionBackend.h"
+#include "platform/data/DataError.h"
+#include "platform/log/Logger.h"
+#include "platform/widgets/SchemaBrowser.h"
+#include "platform/widgets/SchemaTreeModel.h"
+#include "platform/widgets/WaitDialog.h"
+
+#include <QAbstractProxyModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QTreeView>
+
+SchemaCommands::SchemaCommands(const Parts &parts, TDMDatabase &database)
+    : QObject(parts.window)
+    , m_parts(parts)
+    , m_database(database)
+    , m_waitDialog(new WaitDialog(parts.window))
+{
+    Options.waitIndicatorDelayMs = SqlExecution::WaitDialogDelayMs;
+    Options.timeLimitMs = SqlExecution::CommandTimeLimit();
+    Indicator = m_waitDialog;
+
+    SchemaBrowser *browser = m_parts.browser;
+    connect(browser, &SchemaBrowser::insertRequested, this, [this](const QString &text) {
+        m_parts.editor->insertPlainText(text);
+    });
+    // Queued: the wishes come from inside the view's mouse, key or layout handling, and a read
+    // waits in an event loop of its own.
+    connect(browser, &SchemaBrowser::selectRowsRequested, this, &SchemaCommands::SelectRows, Qt::QueuedConnection);
+    connect(browser, &SchemaBrowser::refreshRequested, this, &SchemaCommands::Refresh, Qt::QueuedConnection);
+    connect(browser, &SchemaBrowser::columnsWanted, this, &SchemaCommands::LoadColumns, Qt::QueuedConnection);
+    connect(&database, &TDMDatabase::Connected, this, &SchemaCommands::Connected);
+    connect(&database, &TDMDatabase::Disconnecting, this, &SchemaCommands::Disconnecting);
+    connect(&database, &TDMDatabase::Disconnected, this, &SchemaCommands::Disconnecting);
+    connect(m_parts.panel, &QDockWidget::visibilityChanged, this, &SchemaCommands::PanelShown);
+}
+
+SchemaCommands::~SchemaCommands() = default;
+
+void SchemaCommands::Connected()
+{
+    m_stale = true;
+    m_parts.browser->clear();
+    // Read once the connect command is over; a closed panel reads when it is opened again.
+    if (IsPanelOpen(m_parts.panel))
+        QTimer::singleShot(0, this, [this] {
+            if (m_stale && m_database.IsConnected())
+                Refresh();
+        });
+}
+
+void SchemaCommands::Disconnecting()
+{
+    m_stale = true;
+    m_parts.browser->clear();
+}
+
+void SchemaCommands::PanelShown(bool visible)
+{
+    if (visible && m_stale && m_database.IsConnected())
+        QTimer::singleShot(0, this, [this] {
+            if (m_stale && m_database.IsConnected())
+                Refresh();
+        });
+}
+
+void SchemaCommands::Report(const QString &line, bool raise)
+{
+    Log().message(QStringLiteral("Schema: ") + line);
+    m_parts.messages->appendPlainText(line);
+    if (raise)
+        RaiseInTabs(m_parts.messagesPanel);
+}
+
+void SchemaCommands::Refresh()
+{
+    if (!m_database.IsConnected()) {
+        m_parts.browser->clear();
+        return;
+    }
+    std::vector<CatalogueTable> tables;
+    IdentifierStyle style;
+    try {
+        CommandExecutor::RunWork(
+            m_database.FDConnection1,
+            [&](ConnectionBackend &backend, const std::function<bool()> &keepGoing) {
+                style = backend.identifierStyle();
+                tables = Catalogue::Tables(backend, [&](qsizetype rows) {
+                    if (TableRowsRead)
+                        TableRowsRead(rows);
+                    return keepGoing();
+                });
+            },
+            Options, Indicator);
+    } catch (const DataError &e) {
+        Log().exception(e);
+        if (e.kind() == DataError::Kind::Cancelled)
+            Report(QStringLiteral("Reading the list of tables was cancelled."), false);
+        else if (Catalogue::IsUnsupported(e))
+            Report(QStringLiteral("The data source cannot list its tables: its driver has no catalogue "
+                                  "function for them (%1).")
+                       .arg(e.message()),
+                   true);
+        else
+            Report(QStringLiteral("The list of tables could not be read: %1").arg(e.message()), true);
+        return;
+    }
+    m_stale = false;
+    m_parts.browser->setIdentifierStyle(style);
+    m_parts.browser->setTables(std::move(tables));
+    Log().message(QStringLiteral("Schema: %1 tables and views").arg(m_parts.browser->model()->tableCount()));
+}
+
+void SchemaCommands::LoadColumns(const CatalogueTable &table)
+{
+    SchemaTreeModel *model = m_parts.browser->model();
+    if (!m_database.IsConnected() || !model->indexOf(table).isValid())
+        return;
+    std::vector<CatalogueColumn> columns;
+    try {
+        CommandExecutor::RunWork(
+            m_database.FDConnection1,
+            [&](ConnectionBackend &backend, const std::function<bool()> &keepGoing) {
+                columns = Catalogue::Columns(backend, table, [&](qsizetype) { return keepGoing(); });
+            },
+            Options, Indicator);
+    } catch (const DataError &e) {
+        Log().exception(e);
+        model->forgetColumns(table);
+        // The row opened without children; it closes so that opening it again asks again.
+        const QModelIndex row = model->indexOf(table);
+        QTreeView *view = m_parts.browser->treeView();
+        auto *proxy = qobject_cast<const QAbstractProxyModel *>(view->model());
+        if (row.isValid() && proxy)
+            view->collapse(proxy->mapFromSource(row));
+        if (e.kind() == DataError::Kind::Cancelled)
+            Report(QStringLiteral("Reading the columns of %1 was cancelled.").arg(table.name), false);
+        else
+            Report(QStringLiteral("The columns of %1 could not be read: %2").arg(table.name, e.message()), true);
+        return;
+    }
+    model->setColumns(table, std::move(columns));
+}
+
+void SchemaCommands::SelectRows(const CatalogueTable &table, const QString &name)
+{
+    Log().message(QStringLiteral("Schema: Select Rows of ") + table.name);
+    if (m_parts.gridMode)
+        m_parts.gridMode->setChecked(true); // rows come as the grid shows them: any size will do
+    m_parts.newText();
+    m_parts.editor->setPlainText(QStringLiteral("SELECT * FROM ") + name);
+    m_parts.execute->trigger();
+}
