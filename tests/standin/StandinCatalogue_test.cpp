@@ -170,6 +170,13 @@ TEST_P(StandinCatalogueTest, tables_honours_patterns_escapes_and_the_type_list)
             << (c.table ? c.table : "") << " / " << (c.types ? c.types : "");
     EXPECT_EQ(odbc.scalar("SELECT count(*) FROM customer"), "0"); // still there
 
+    // With SQL_ATTR_METADATA_ID on, names are identifiers: "_" and "%" are themselves.
+    SQLSetStmtAttr(odbc.stmt(), SQL_ATTR_METADATA_ID, reinterpret_cast<SQLPOINTER>(SQL_TRUE), 0);
+    EXPECT_EQ(userTableNames(tables(nullptr, nullptr, "ORDER_LINE", nullptr)),
+              (std::vector<std::string>{"order_line"}));
+    EXPECT_TRUE(userTableNames(tables(nullptr, nullptr, "order%", nullptr)).empty());
+    SQLSetStmtAttr(odbc.stmt(), SQL_ATTR_METADATA_ID, reinterpret_cast<SQLPOINTER>(SQL_FALSE), 0);
+
     const Rows system = tables(nullptr, nullptr, "sys%", "SYSTEM TABLE");
     EXPECT_GE(system.size(), 9u);
     for (const auto &row : system)

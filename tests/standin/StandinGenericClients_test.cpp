@@ -6,8 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <link.h>
+#endif
 
 namespace {
 
@@ -39,10 +44,33 @@ protected:
                                       ";DriverName=SQL Anywhere 17;UID=dba;PWD=sql;DBF=" + file);
     }
 
+    // The environment of a client. A client that is not built with the sanitizers loads a driver
+    // built with them only when their runtimes come first, preloaded; its own leaks are not ours
+    // to report.
+    static QProcessEnvironment clientEnvironment()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#if defined(__SANITIZE_ADDRESS__)
+        QStringList runtimes;
+        dl_iterate_phdr(
+            [](dl_phdr_info *info, size_t, void *data) {
+                const QString name = QString::fromLocal8Bit(info->dlpi_name);
+                if (name.contains("libasan.so") || name.contains("libubsan.so"))
+                    static_cast<QStringList *>(data)->append(name);
+                return 0;
+            },
+            &runtimes);
+        environment.insert("LD_PRELOAD", runtimes.join(':'));
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+#endif
+        return environment;
+    }
+
     // Runs the program to its end; false (with what it wrote) when it did not end by itself.
     static bool run(QProcess &process, const QString &program, const QStringList &arguments,
                     const QByteArray &input = {})
     {
+        process.setProcessEnvironment(clientEnvironment());
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(program, arguments);
         if (!process.waitForStarted(10000))
