@@ -4,6 +4,14 @@
 
 namespace standin {
 
+const std::vector<std::string> &CatalogueViews::viewNames()
+{
+    static const std::vector<std::string> names = {"syscolumn",   "syscolumns",  "sysevent",
+                                                   "systable",    "systrigger",  "sysuser",
+                                                   "sysuserlist", "sysuserperm", "sysuserperms"};
+    return names;
+}
+
 void CatalogueViews::install(sqlite3 *db)
 {
     SqliteQuery::execute(db, R"SQL(

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct sqlite3;
 
 namespace standin {
@@ -14,6 +17,9 @@ class CatalogueViews
 public:
     // Requires the stand-in's metadata tables (DatabaseMetadata::ensure) and SqlFunctions.
     static void install(sqlite3 *db);
+
+    // The views install() creates, in lower case: the system tables that SQLTables lists.
+    [[nodiscard]] static const std::vector<std::string> &viewNames();
 };
 
 } // namespace standin

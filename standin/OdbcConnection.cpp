@@ -406,6 +406,10 @@ SQLRETURN OdbcConnection::getInfo(SQLUSMALLINT type, SQLPOINTER value, SQLSMALLI
     case SQL_CATALOG_LOCATION:
         info = small(0);
         break;
+    case SQL_SCHEMA_USAGE:
+        // An owner before a table's name resolves in statements (SQLTables lists the owners).
+        info = integer(SQL_SU_DML_STATEMENTS);
+        break;
     case SQL_GETDATA_EXTENSIONS:
         info = integer(SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BOUND);
         break;
@@ -476,7 +480,6 @@ SQLRETURN OdbcConnection::getInfo(SQLUSMALLINT type, SQLPOINTER value, SQLSMALLI
     case SQL_STRING_FUNCTIONS:
     case SQL_SYSTEM_FUNCTIONS:
     case SQL_CONVERT_FUNCTIONS:
-    case SQL_SCHEMA_USAGE:
     case SQL_CATALOG_USAGE:
     case SQL_SUBQUERIES:
     case SQL_UNION:

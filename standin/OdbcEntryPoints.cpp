@@ -5,6 +5,7 @@
 
 #include "standin/OdbcConnection.h"
 #include "standin/OdbcEnvironment.h"
+#include "standin/OdbcFunctionList.h"
 #include "standin/OdbcStatement.h"
 #include "standin/OdbcText.h"
 
@@ -246,6 +247,73 @@ SQLRETURN diagnosticField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT number
     default:
         return SQL_ERROR;
     }
+}
+
+// A name argument of a catalogue function: nothing for a null pointer, which restricts nothing.
+OdbcCatalogue::Text argument(const void *text, SQLSMALLINT length, bool wide)
+{
+    if (!text)
+        return std::nullopt;
+    return OdbcText::read(text, length, wide);
+}
+
+SQLRETURN tables(SQLHSTMT handle, const void *catalog, SQLSMALLINT catalogLength, const void *schema,
+                 SQLSMALLINT schemaLength, const void *table, SQLSMALLINT tableLength, const void *types,
+                 SQLSMALLINT typesLength, bool wide)
+{
+    return guarded(statementOf(handle), [&](OdbcStatement &s) {
+        return s.catalogue([&](const OdbcCatalogue &c) {
+            return c.tables(argument(catalog, catalogLength, wide), argument(schema, schemaLength, wide),
+                            argument(table, tableLength, wide), argument(types, typesLength, wide));
+        });
+    });
+}
+
+SQLRETURN columns(SQLHSTMT handle, const void *catalog, SQLSMALLINT catalogLength, const void *schema,
+                  SQLSMALLINT schemaLength, const void *table, SQLSMALLINT tableLength, const void *column,
+                  SQLSMALLINT columnLength, bool wide)
+{
+    return guarded(statementOf(handle), [&](OdbcStatement &s) {
+        return s.catalogue([&](const OdbcCatalogue &c) {
+            return c.columns(argument(catalog, catalogLength, wide), argument(schema, schemaLength, wide),
+                             argument(table, tableLength, wide), argument(column, columnLength, wide));
+        });
+    });
+}
+
+SQLRETURN primaryKeys(SQLHSTMT handle, const void *catalog, SQLSMALLINT catalogLength, const void *schema,
+                      SQLSMALLINT schemaLength, const void *table, SQLSMALLINT tableLength, bool wide)
+{
+    return guarded(statementOf(handle), [&](OdbcStatement &s) {
+        return s.catalogue([&](const OdbcCatalogue &c) {
+            return c.primaryKeys(argument(catalog, catalogLength, wide), argument(schema, schemaLength, wide),
+                                 argument(table, tableLength, wide));
+        });
+    });
+}
+
+SQLRETURN statistics(SQLHSTMT handle, const void *catalog, SQLSMALLINT catalogLength, const void *schema,
+                     SQLSMALLINT schemaLength, const void *table, SQLSMALLINT tableLength,
+                     SQLUSMALLINT unique, bool wide)
+{
+    return guarded(statementOf(handle), [&](OdbcStatement &s) {
+        return s.catalogue([&](const OdbcCatalogue &c) {
+            return c.statistics(argument(catalog, catalogLength, wide), argument(schema, schemaLength, wide),
+                                argument(table, tableLength, wide), unique);
+        });
+    });
+}
+
+SQLRETURN specialColumns(SQLHSTMT handle, SQLUSMALLINT identifierType, const void *catalog,
+                         SQLSMALLINT catalogLength, const void *schema, SQLSMALLINT schemaLength,
+                         const void *table, SQLSMALLINT tableLength, bool wide)
+{
+    return guarded(statementOf(handle), [&](OdbcStatement &s) {
+        return s.catalogue([&](const OdbcCatalogue &c) {
+            return c.specialColumns(identifierType, argument(catalog, catalogLength, wide),
+                                    argument(schema, schemaLength, wide), argument(table, tableLength, wide));
+        });
+    });
 }
 
 } // namespace
@@ -573,4 +641,106 @@ STANDIN_EXPORT SQLRETURN SQL_API SQLGetDiagFieldW(SQLSMALLINT type, SQLHANDLE ha
                                                   SQLSMALLINT bufferLength, SQLSMALLINT *length)
 {
     return diagnosticField(type, handle, number, field, value, bufferLength, length, true);
+}
+
+STANDIN_EXPORT SQLRETURN SQL_API SQLGetFunctions(SQLHDBC handle, SQLUSMALLINT function,
+                                                 SQLUSMALLINT *supported)
+{
+    return guarded(connectionOf(handle), [&](OdbcConnection &) {
+        OdbcFunctionList::answer(function, supported);
+        return SQL_SUCCESS;
+    });
+}
+
+STANDIN_EXPORT SQLRETURN SQL_API SQLTables(SQLHSTMT handle, SQLCHAR *catalog, SQLSMALLINT catalogLength,
+                                           SQLCHAR *schema, SQLSMALLINT schemaLength, SQLCHAR *table,
+                                           SQLSMALLINT tableLength, SQLCHAR *types, SQLSMALLINT typesLength)
+{
+    return tables(handle, catalog, catalogLength, schema, schemaLength, table, tableLength, types,
+                  typesLength, false);
+}
+
+STANDIN_EXPORT SQLRETURN SQL_API SQLTablesW(SQLHSTMT handle, SQLWCHAR *catalog, SQLSMALLINT catalogLength,
+                                            SQLWCHAR *schema, SQLSMALLINT schemaLength, SQLWCHAR *table,
+                                            SQLSMALLINT tableLength, SQLWCHAR *types, SQLSMALLINT typesLength)
+{
+    return tables(handle, catalog, catalogLength, schema, schemaLength, table, tableLength, types,
+                  typesLength, true);
+}
+
+STANDIN_EXPORT SQLRETURN SQL_API SQLColumns(SQLHSTMT handle, SQLCHAR *catalog, SQLSMALLINT catalogLength,
+                                            SQLCHAR *schema, SQLSMALLINT schemaLength, SQLCHAR *table,
+                                            SQLSMALLINT tableLength, SQLCHAR *column,
+                                            SQLSMALLINT columnLength)
+{
+    return columns(handle, catalog, catalogLength, schema, schemaLength, table, tableLength, column,
+                   columnLength, false);
+}
+
+STANDIN_EXPORT SQLRETURN SQL_API SQLColumnsW(SQLHSTMT handle, SQLWCHAR *catalog, SQLSMALLINT catalogLength,
+                                             SQLWCHAR *schema, SQLSMALLINT schemaLength, SQLWCHAR *table,
+                                             SQLSMALLINT tableLength, SQLWCHAR *column,
+                                             SQLSMALLINT columnLength)
+{
+    return columns(handle, catalog, catalogLength, schema, schemaLength, table, tableLength, column,
+                   columnLength, true);
+}
+
+STANDIN_EXPORT SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT handle, SQLCHAR *catalog, SQLSMALLINT catalogLength,
+                                                SQLCHAR *schema, SQLSMALLINT schemaLength, SQLCHAR *table,
+                                                SQLSMALLINT tableLength)
+{
+    return primaryKeys(handle, catalog, catalogLength, schema, schemaLength, table, tableLength, false);
+}
+
+STANDIN_EXPORT SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT handle, SQLWCHAR *catalog,
+                                                 SQLSMALLINT catalogLength, SQLWCHAR *schema,
+                                                 SQLSMALLINT schemaLength, SQLWCHAR *table,
+                                                 SQLSMALLINT tableLength)
+{
+    return primaryKeys(handle, catalog, catalogLength, schema, schemaLength, table, tableLength, true);
+}
+
+STANDIN_EXPORT SQLRETURN SQL_API SQLStatistics(SQLHSTMT handle, SQLCHAR *catalog, SQLSMALLINT catalogLength,
+                                               SQLCHAR *schema, SQLSMALLINT schemaLength, SQLCHAR *table,
+                                               SQLSMALLINT tableLength, SQLUSMALLINT unique, SQLUSMALLINT)
+{
+    return statistics(handle, catalog, catalogLength, schema, schemaLength, table, tableLength, unique,
+                      false);
+}
+
+STANDIN_EXPORT SQLRETURN SQL_API SQLStatisticsW(SQLHSTMT handle, SQLWCHAR *catalog, SQLSMALLINT catalogLength,
+                                                SQLWCHAR *schema, SQLSMALLINT schemaLength, SQLWCHAR *table,
+                                                SQLSMALLINT tableLength, SQLUSMALLINT unique, SQLUSMALLINT)
+{
+    return statistics(handle, catalog, catalogLength, schema, schemaLength, table, tableLength, unique, true);
+}
+
+STANDIN_EXPORT SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT handle, SQLUSMALLINT identifierType,
+                                                   SQLCHAR *catalog, SQLSMALLINT catalogLength,
+                                                   SQLCHAR *schema, SQLSMALLINT schemaLength, SQLCHAR *table,
+                                                   SQLSMALLINT tableLength, SQLUSMALLINT, SQLUSMALLINT)
+{
+    return specialColumns(handle, identifierType, catalog, catalogLength, schema, schemaLength, table,
+                          tableLength, false);
+}
+
+STANDIN_EXPORT SQLRETURN SQL_API SQLSpecialColumnsW(SQLHSTMT handle, SQLUSMALLINT identifierType,
+                                                    SQLWCHAR *catalog, SQLSMALLINT catalogLength,
+                                                    SQLWCHAR *schema, SQLSMALLINT schemaLength,
+                                                    SQLWCHAR *table, SQLSMALLINT tableLength, SQLUSMALLINT,
+                                                    SQLUSMALLINT)
+{
+    return specialColumns(handle, identifierType, catalog, catalogLength, schema, schemaLength, table,
+                          tableLength, true);
+}
+
+STANDIN_EXPORT SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT dataType)
+{
+    return guarded(statementOf(handle), [&](OdbcStatement &s) { return s.typeInfo(dataType); });
+}
+
+STANDIN_EXPORT SQLRETURN SQL_API SQLGetTypeInfoW(SQLHSTMT handle, SQLSMALLINT dataType)
+{
+    return guarded(statementOf(handle), [&](OdbcStatement &s) { return s.typeInfo(dataType); });
 }

@@ -2,6 +2,7 @@
 
 #include "standin/OdbcConnection.h"
 #include "standin/OdbcText.h"
+#include "standin/OdbcTypeInfo.h"
 #include "standin/OdbcValueConverter.h"
 #include "standin/SqlLexer.h"
 
@@ -144,6 +145,53 @@ void OdbcStatement::takeResult(const ResultInfo &result)
         m_rowsAffected = result.rowsAffected;
         m_linkHasMore = false;
     }
+}
+
+std::vector<Row> OdbcStatement::readAll(const std::string &sql, const std::vector<Value> &parameters)
+{
+    DatabaseLink &link = m_connection->link();
+    std::vector<Row> rows;
+    const Running running(*this);
+    link.execute(m_cursor, sql, parameters, timeout());
+    while (link.fetch(m_cursor, blockRows, timeout(), rows)) {
+    }
+    link.closeCursor(m_cursor);
+    return rows;
+}
+
+void OdbcStatement::serve(CatalogueResult result)
+{
+    closeCursor(false);
+    m_sql.clear();
+    m_prepared = false;
+    ResultInfo info;
+    info.columns = std::move(result.columns);
+    takeResult(info);
+    m_linkHasMore = false;
+    for (Row &row : result.rows)
+        m_rows.push_back(std::move(row));
+}
+
+SQLRETURN OdbcStatement::catalogue(const std::function<CatalogueResult(const OdbcCatalogue &)> &build)
+{
+    closeCursor(false);
+    try {
+        const OdbcCatalogue reader(
+            [this](const std::string &sql, const std::vector<Value> &parameters) {
+                return readAll(sql, parameters);
+            },
+            m_connection->dialect(), m_connection->link().facts().databaseName, m_metadataId);
+        serve(build(reader));
+        return SQL_SUCCESS;
+    } catch (const StandinError &error) {
+        return fail(error);
+    }
+}
+
+SQLRETURN OdbcStatement::typeInfo(SQLSMALLINT dataType)
+{
+    serve(OdbcTypeInfo::typeInfo(dataType, m_connection->dialect()));
+    return SQL_SUCCESS;
 }
 
 SQLRETURN OdbcStatement::numResultColumns(SQLSMALLINT *count)
@@ -559,6 +607,9 @@ SQLRETURN OdbcStatement::setAttribute(SQLINTEGER attribute, SQLPOINTER value, SQ
             return SQL_SUCCESS_WITH_INFO;
         }
         return SQL_SUCCESS;
+    case SQL_ATTR_METADATA_ID:
+        m_metadataId = number == SQL_TRUE;
+        return SQL_SUCCESS;
     case SQL_ATTR_USE_BOOKMARKS:
         if (number != SQL_UB_OFF)
             return diagnostics().fail("HYC00", "Bookmarks are not supported");
@@ -640,10 +691,12 @@ SQLRETURN OdbcStatement::getAttribute(SQLINTEGER attribute, SQLPOINTER value, SQ
     case SQL_ATTR_USE_BOOKMARKS:
         number = SQL_UB_OFF;
         break;
+    case SQL_ATTR_METADATA_ID:
+        number = m_metadataId ? SQL_TRUE : SQL_FALSE;
+        break;
     case SQL_ATTR_ASYNC_ENABLE:
     case SQL_ATTR_NOSCAN:
     case SQL_ATTR_MAX_LENGTH:
-    case SQL_ATTR_METADATA_ID:
     case SQL_ATTR_ENABLE_AUTO_IPD:
     case SQL_ATTR_KEYSET_SIZE:
     case SQL_ATTR_SIMULATE_CURSOR:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "standin/CatalogueResult.h"
+#include "standin/OdbcCatalogue.h"
 #include "standin/OdbcHandle.h"
 #include "standin/Value.h"
 
@@ -8,6 +10,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,6 +44,10 @@ public:
     SQLRETURN numParameters(SQLSMALLINT *count);
     SQLRETURN describeParameter(SQLUSMALLINT number, SQLSMALLINT *type, SQLULEN *size, SQLSMALLINT *digits,
                                 SQLSMALLINT *nullable);
+    // A catalogue function (SQLTables, SQLColumns ...): the answer that build gives over this
+    // statement's connection becomes the statement's result.
+    SQLRETURN catalogue(const std::function<CatalogueResult(const OdbcCatalogue &)> &build);
+    SQLRETURN typeInfo(SQLSMALLINT dataType);
     SQLRETURN fetch();
     SQLRETURN getData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER target, SQLLEN bufferLength,
                       SQLLEN *indicator);
@@ -75,6 +82,10 @@ private:
 
     SQLRETURN run();
     void takeResult(const ResultInfo &result);
+    // Runs one statement on the statement's cursor and reads all its rows.
+    std::vector<Row> readAll(const std::string &sql, const std::vector<Value> &parameters);
+    // Makes rows built by the driver the open result.
+    void serve(CatalogueResult result);
     // Fills the row buffer from the link; false when the result has ended and nothing is left.
     bool ensureRows(std::size_t wanted);
     SQLRETURN fail(const StandinError &error);
@@ -104,6 +115,7 @@ private:
     SQLLEN *m_rowBindOffset = nullptr;
     SQLULEN m_queryTimeout = 0;
     SQLULEN m_maxRows = 0;
+    bool m_metadataId = false; // catalogue arguments are identifiers, not patterns
     SQLULEN m_rowNumber = 0;
     SQLULEN *m_paramsProcessed = nullptr;
     SQLUSMALLINT *m_paramStatus = nullptr;

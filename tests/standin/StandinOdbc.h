@@ -72,6 +72,13 @@ public:
         SQLRETURN result = SQLExecDirectW(m_stmt, wide(text), static_cast<SQLINTEGER>(text.size()));
         if (!SQL_SUCCEEDED(result) && result != SQL_NO_DATA)
             return fail();
+        return readResult();
+    }
+
+    // Reads all rows of the statement's open result (after a catalogue function, say); nothing on
+    // failure (see error()). A statement without a result gives no rows and notes its row count.
+    std::optional<Rows> readResult()
+    {
         Rows rows;
         SQLSMALLINT columns = 0;
         SQLNumResultCols(m_stmt, &columns);
@@ -81,6 +88,7 @@ public:
             m_rowCount = count;
             return rows;
         }
+        SQLRETURN result = SQL_SUCCESS;
         while ((result = SQLFetch(m_stmt)) != SQL_NO_DATA) {
             if (!SQL_SUCCEEDED(result))
                 return fail();
@@ -100,6 +108,21 @@ public:
             rows.push_back(std::move(row));
         }
         return rows;
+    }
+
+    // The names of the open result's columns.
+    std::vector<std::string> columnNames()
+    {
+        std::vector<std::string> names;
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(m_stmt, &columns);
+        for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) {
+            SQLCHAR name[256] = {};
+            SQLSMALLINT length = 0;
+            SQLDescribeCol(m_stmt, c, name, sizeof name, &length, nullptr, nullptr, nullptr, nullptr);
+            names.emplace_back(reinterpret_cast<const char *>(name));
+        }
+        return names;
     }
 
     // The first cell of the first row, or "<error SQLSTATE>" / "<no row>" / "<null>".
