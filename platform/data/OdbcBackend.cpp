@@ -284,10 +284,11 @@ std::unique_ptr<StatementBackend> OdbcBackend::prepare(const QString &sql)
 std::unique_ptr<StatementBackend> OdbcBackend::catalogue(const CatalogueRequest &request)
 {
     m_session->requireConnected();
+    SQLHDBC connection = m_session->connection.get();
     SQLHANDLE rawStatement = SQL_NULL_HANDLE;
-    const SQLRETURN result = SQLAllocHandle(SQL_HANDLE_STMT, m_session->connection.get(), &rawStatement);
+    const SQLRETURN result = SQLAllocHandle(SQL_HANDLE_STMT, connection, &rawStatement);
     if (!SQL_SUCCEEDED(result))
-        m_session->fail(SQL_HANDLE_DBC, m_session->connection.get(), "SQLAllocHandle", result);
+        m_session->fail(SQL_HANDLE_DBC, connection, "SQLAllocHandle", result);
     OdbcStatementHandle handle(rawStatement);
 
     OdbcCall call;
@@ -300,7 +301,7 @@ std::unique_ptr<StatementBackend> OdbcBackend::catalogue(const CatalogueRequest 
         break;
     case CatalogueRequest::Kind::Columns: {
         // Schema and table are patterns here; the catalog is not.
-        const QString escape = InfoText(m_session->connection.get(), SQL_SEARCH_PATTERN_ESCAPE);
+        const QString escape = InfoText(connection, SQL_SEARCH_PATTERN_ESCAPE);
         call.name = "SQLColumns";
         call.run = [catalog = request.catalog, schema = EscapePattern(request.schema, escape),
                     table = EscapePattern(request.table, escape)](SQLHSTMT statement) {

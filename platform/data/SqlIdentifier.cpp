@@ -20,7 +20,7 @@ const QSet<QString> &ReservedWords()
             "EXCEPT", "EXEC", "EXECUTE", "EXISTS", "FETCH", "FOR", "FOREIGN", "FROM", "FULL", "FUNCTION",
             "GRANT", "GROUP", "HAVING", "IF", "IN", "INDEX", "INNER", "INSERT", "INTERSECT", "INTO", "IS",
             "JOIN", "KEY", "LEFT", "LIKE", "LIMIT", "NATURAL", "NOT", "NULL", "OF", "OFF", "OFFSET", "ON",
-            "OPEN", "OPTION", "OR", "ORDER", "OUTER", "PRIMARY", "PROCEDURE", "PUBLIC", "REFERENCES",
+            "OPEN", "OPTION", "OR", "ORDER", "OUTER", "PRIMARY", "PROCEDURE", "REFERENCES",
             "RETURN", "REVOKE", "RIGHT", "ROLLBACK", "ROW", "ROWS", "SELECT", "SESSION_USER", "SET", "SOME",
             "TABLE", "THEN", "TO", "TOP", "TRANSACTION", "TRIGGER", "UNION", "UNIQUE", "UPDATE", "USER",
             "USING", "VALUES", "VIEW", "WHEN", "WHERE", "WHILE", "WITH",

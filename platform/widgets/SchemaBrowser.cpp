@@ -41,6 +41,8 @@ SchemaBrowser::SchemaBrowser(QWidget *parent)
         m_tree->header()->setSectionResizeMode(section, QHeaderView::ResizeToContents);
     m_tree->installEventFilter(this);
 
+    // As small as the list beside it may get: the panel must not make the window taller.
+    setMinimumHeight(1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);

@@ -344,10 +344,10 @@ namespace {
 TEST_F(MainWindow, a_place_stored_for_a_monitor_that_is_gone_moves_onto_the_screen)
 {
     MainWindowLayout layout;
-    layout.geometry = QRect(5000, 4000, 300, 200);
+    layout.geometry = QRect(5000, 4000, 640, 480); // above the window's least size
     layout.Write(TISql::LayoutFileName());
     auto window = std::make_unique<TISql>();
-    EXPECT_EQ(window->geometry().size(), QSize(300, 200));
+    EXPECT_EQ(window->geometry().size(), QSize(640, 480));
     EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().intersects(window->geometry()));
     Shutdown(window);
 }

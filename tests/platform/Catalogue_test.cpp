@@ -172,8 +172,11 @@ TEST_P(CatalogueTest, columns_come_in_order_with_type_nullability_and_the_key_in
     ASSERT_TRUE(orders);
     const std::vector<CatalogueColumn> columns = Catalogue::Columns(*m_backend, *orders);
     ASSERT_EQ(names(columns), QStringList({"id", "line", "note", "amount"}));
-    EXPECT_EQ(columns[0].keySequence, 2);
-    EXPECT_EQ(columns[1].keySequence, 1);
+    // The key is (line, id). The SQLite ODBC driver numbers key columns in table order: its
+    // answer is shown as it is.
+    const bool keyOrder = GetParam() != Source::SqliteOdbc;
+    EXPECT_EQ(columns[0].keySequence, keyOrder ? 2 : 1);
+    EXPECT_EQ(columns[1].keySequence, keyOrder ? 1 : 2);
     EXPECT_EQ(columns[2].keySequence, 0);
     EXPECT_EQ(columns[2].nullable, CatalogueColumn::Nullable::No);
     EXPECT_EQ(columns[3].nullable, CatalogueColumn::Nullable::Yes);
@@ -204,29 +207,35 @@ TEST_P(CatalogueTest, a_name_is_never_taken_for_a_pattern)
     }
 }
 
-TEST_P(CatalogueTest, reading_leaves_the_users_transaction_and_open_result_alone)
+TEST_P(CatalogueTest, reading_leaves_the_users_open_result_and_transaction_alone)
 {
     Change(*m_backend, QStringLiteral("INSERT INTO %1customer (id, name) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
                                       "SELECT i + 1 FROM n WHERE i < 600) SELECT i, 'c' || i FROM n")
                            .arg(m_prefix));
     m_backend->commit();
+    const auto orders = find(Catalogue::Tables(*m_backend), userSchema(), "orders");
+    ASSERT_TRUE(orders);
+
+    // A result fetched in part, outside a transaction (where the SQLite ODBC driver with StepAPI=1
+    // steps the statement row by row).
     auto open = m_backend->prepare(QStringLiteral("SELECT id FROM %1customer ORDER BY id").arg(m_prefix));
     ASSERT_TRUE(open->execute());
     ResultSet rows(open->fields());
     rows.setSource(std::move(open));
     rows.fetchMore(ResultSet::kBlockSize);
     ASSERT_FALSE(rows.allFetched());
-    Change(*m_backend, QStringLiteral("INSERT INTO %1orders (id, line, note) VALUES (1, 1, 'pending')").arg(m_prefix));
-    ASSERT_TRUE(m_backend->inTransaction());
-
-    const auto orders = find(Catalogue::Tables(*m_backend), userSchema(), "orders");
-    ASSERT_TRUE(orders);
+    EXPECT_FALSE(Catalogue::Tables(*m_backend).empty());
     EXPECT_EQ(Catalogue::Columns(*m_backend, *orders).size(), 4U);
-
-    EXPECT_TRUE(m_backend->inTransaction());
     rows.fetchAll();
     EXPECT_EQ(rows.rowCount(), 600);
     EXPECT_EQ(rows.integer(599, 0), 600);
+
+    // Uncommitted work stays uncommitted, and the user's rollback takes it.
+    Change(*m_backend, QStringLiteral("INSERT INTO %1orders (id, line, note) VALUES (1, 1, 'pending')").arg(m_prefix));
+    ASSERT_TRUE(m_backend->inTransaction());
+    EXPECT_FALSE(Catalogue::Tables(*m_backend).empty());
+    EXPECT_EQ(Catalogue::Columns(*m_backend, *orders).size(), 4U);
+    EXPECT_TRUE(m_backend->inTransaction());
     m_backend->rollback();
     auto count = m_backend->prepare(QStringLiteral("SELECT count(*) FROM %1orders").arg(m_prefix));
     ASSERT_TRUE(count->execute());
@@ -240,8 +249,12 @@ TEST_P(CatalogueTest, identifiers_are_quoted_the_way_the_source_folds_them)
 {
     const IdentifierStyle style = m_backend->identifierStyle();
     EXPECT_EQ(style.quote, QLatin1Char('"'));
-    EXPECT_EQ(style.folding,
-              GetParam() == Source::Postgres ? IdentifierStyle::Folding::Lower : IdentifierStyle::Folding::None);
+    // The SQLite ODBC driver calls its identifiers case-sensitive (SQL_IC_SENSITIVE): names are
+    // then quoted only for what they hold, never for their case.
+    const IdentifierStyle::Folding expected = GetParam() == Source::Postgres     ? IdentifierStyle::Folding::Lower
+                                              : GetParam() == Source::SqliteOdbc ? IdentifierStyle::Folding::Exact
+                                                                                 : IdentifierStyle::Folding::None;
+    EXPECT_EQ(style.folding, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, CatalogueTest, testing::Values(Source::Sqlite, Source::SqliteOdbc, Source::Postgres),

@@ -1,7 +1,9 @@
 #include "tests/standin/StandinOdbc.h"
 #include "tests/support/TestEnvironment.h"
 
+#include "platform/data/Catalogue.h"
 #include "platform/data/Connection.h"
+#include "platform/data/ConnectionBackend.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DriverManager.h"
 #include "platform/data/Query.h"
@@ -9,6 +11,8 @@
 #include "standin/DatabaseCreator.h"
 
 #include <QDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -93,6 +97,78 @@ TEST_F(StandinDataLayerTest, the_odbc_backend_connects_by_path_and_reads_typed_r
         EXPECT_TRUE(error.message().contains(QStringLiteral("nowhere")));
     }
     connection.close();
+}
+
+// The schema browser's road on both personalities: the catalogue functions through the data layer.
+TEST_F(StandinDataLayerTest, the_catalogue_lists_owners_tables_views_system_tables_and_keys)
+{
+    struct Personality
+    {
+        QString driverId;
+        QStringList parameters;
+        QString owner;
+        QString systemOwner;
+    };
+    qputenv("QUILLON_STANDIN_MSSQL_DIR", (home() + "/mssql").toLocal8Bit());
+    const QString previousMssql = DriverManager::instance().odbcDriverName("MSSQL");
+    DriverManager::instance().setOdbcDriverName("MSSQL", QString::fromStdString(StandinOdbc::driverPath()));
+    const Personality personalities[] = {
+        {"ASA",
+         {"User_Name=dba", "Password=sql", "DatabaseFile=" + file, "ODBCAdvanced=DriverName=SQL Anywhere 17"},
+         "dba",
+         "SYS"},
+        {"MSSQL",
+         {"Server=(local)", "Database=master", "OSAuthent=Yes",
+          "ODBCAdvanced=DriverName=SQL Server Native Client 11.0"},
+         "dbo",
+         "sys"},
+    };
+    for (const Personality &personality : personalities) {
+        SCOPED_TRACE(personality.driverId.toStdString());
+        Connection connection;
+        connection.setDriverId(personality.driverId);
+        for (const QString &line : personality.parameters)
+            connection.params().add(line.section('=', 0, 0), line.section('=', 1));
+        ASSERT_NO_THROW(connection.open());
+        for (const char *sql : {"CREATE TABLE order_line (order_no INTEGER NOT NULL, line_no INTEGER NOT NULL, "
+                                "note VARCHAR(40), PRIMARY KEY (order_no, line_no))",
+                                "CREATE VIEW open_line AS SELECT order_no, note FROM order_line"}) {
+            Query change(&connection);
+            change.setSql(QString::fromLatin1(sql));
+            ASSERT_NO_THROW(change.execute());
+        }
+        connection.commit();
+
+        std::vector<CatalogueTable> tables;
+        std::vector<CatalogueColumn> columns;
+        connection.run([&](ConnectionBackend &backend) {
+            tables = Catalogue::Tables(backend);
+            const auto table = std::find_if(tables.begin(), tables.end(),
+                                            [](const CatalogueTable &t) { return t.name == "order_line"; });
+            ASSERT_NE(table, tables.end());
+            EXPECT_EQ(table->schema, personality.owner);
+            EXPECT_EQ(table->type, CatalogueTable::Type::Table);
+            columns = Catalogue::Columns(backend, *table);
+        });
+        const auto view = std::find_if(tables.begin(), tables.end(),
+                                       [](const CatalogueTable &t) { return t.name == "open_line"; });
+        ASSERT_NE(view, tables.end());
+        EXPECT_EQ(view->type, CatalogueTable::Type::View);
+        EXPECT_TRUE(std::any_of(tables.begin(), tables.end(), [&](const CatalogueTable &t) {
+            return t.schema == personality.systemOwner && t.type == CatalogueTable::Type::SystemTable;
+        }));
+        ASSERT_EQ(columns.size(), 3U);
+        EXPECT_EQ(columns[0].name, "order_no");
+        EXPECT_EQ(columns[0].keySequence, 1);
+        EXPECT_EQ(columns[1].keySequence, 2);
+        EXPECT_EQ(columns[2].keySequence, 0);
+        EXPECT_EQ(columns[0].nullable, CatalogueColumn::Nullable::No);
+        EXPECT_EQ(columns[2].nullable, CatalogueColumn::Nullable::Yes);
+        EXPECT_TRUE(columns[2].typeText().contains("40")) << columns[2].typeText().toStdString();
+        connection.close();
+    }
+    DriverManager::instance().setOdbcDriverName("MSSQL", previousMssql);
+    qunsetenv("QUILLON_STANDIN_MSSQL_DIR");
 }
 
 } // namespace
