@@ -64,10 +64,10 @@ void EnsureSchema(ConnectionBackend &backend)
     backend.commit();
     for (int first = 1; first <= kTables; first += kTablesPerTransaction) {
         Run(backend, QStringLiteral("DO $$ DECLARE columns text; BEGIN"
-                                    " SELECT string_agg(format('c%%s varchar(40)', c), ', ') INTO columns"
+                                    " SELECT string_agg(format('c%s varchar(40)', c), ', ') INTO columns"
                                     " FROM generate_series(2, %4) c;"
                                     " FOR t IN %2..%3 LOOP"
-                                    " EXECUTE format('CREATE TABLE %1.t%%s (id integer PRIMARY KEY, %%s)', t, columns);"
+                                    " EXECUTE format('CREATE TABLE %1.t%s (id integer PRIMARY KEY, %s)', t, columns);"
                                     " END LOOP; END $$")
                          .arg(QLatin1String(kSchema))
                          .arg(first)
