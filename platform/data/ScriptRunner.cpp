@@ -3,6 +3,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Query.h"
+#include "platform/data/SqlStatementSplitter.h"
 
 #include <QFile>
 
@@ -14,49 +15,9 @@ ScriptRunner::ScriptRunner(Connection &connection)
 QStringList ScriptRunner::Split(const QString &script)
 {
     QStringList statements;
-    const qsizetype n = script.size();
-    qsizetype start = 0;
-    bool hasCode = false; // the current piece holds more than blanks and comments
-    auto finishPiece = [&](qsizetype end) {
-        if (hasCode)
-            statements.append(QStringView(script).mid(start, end - start).trimmed().toString());
-        start = end + 1;
-        hasCode = false;
-    };
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = script.at(i);
-        const QChar next = i + 1 < n ? script.at(i + 1) : QChar();
-        if (c == u'\'' || c == u'"') {
-            hasCode = true;
-            ++i;
-            while (i < n) {
-                if (script.at(i) == c) {
-                    if (i + 1 < n && script.at(i + 1) == c) { // doubled: the quote itself
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++i;
-            }
-            ++i; // past the closing quote
-        } else if (c == u'-' && next == u'-') {
-            while (i < n && script.at(i) != u'\n' && script.at(i) != u'\r')
-                ++i;
-        } else if (c == u'/' && next == u'*') {
-            const qsizetype end = script.indexOf(QLatin1StringView("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == u';') {
-            finishPiece(i);
-            ++i;
-        } else {
-            if (!c.isSpace())
-                hasCode = true;
-            ++i;
-        }
-    }
-    finishPiece(n);
+    for (const SqlStatementSplitter::Range &range :
+         SqlStatementSplitter::Ranges(script, SqlStatementSplitter::BlankLines::Join))
+        statements.append(script.mid(range.start, range.end - range.start));
     return statements;
 }
 
