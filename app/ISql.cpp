@@ -45,6 +45,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLayout>
 #include <QListWidget>
 #include <QMenu>
@@ -54,6 +55,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -227,9 +229,22 @@ void TISql::CreatePanels()
     palette.setColor(QPalette::Text, Qt::black);
     MemoSQL->setPalette(palette);
 
-    ListBoxSQLHistory = new QListWidget(this);
+    // The History panel: a filter box over the list.
+    auto *history = new QWidget(this);
+    history->setMinimumHeight(1); // no taller than the list alone would make the window
+    HistoryFilter = new QLineEdit(history);
+    HistoryFilter->setObjectName(QStringLiteral("HistoryFilter"));
+    HistoryFilter->setPlaceholderText(QStringLiteral("Filter history"));
+    HistoryFilter->setClearButtonEnabled(true);
+    ListBoxSQLHistory = new QListWidget(history);
     ListBoxSQLHistory->setObjectName(QStringLiteral("ListBoxSQLHistory"));
     ListBoxSQLHistory->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto *historyLayout = new QVBoxLayout(history);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
+    historyLayout->setSpacing(2);
+    historyLayout->addWidget(HistoryFilter);
+    historyLayout->addWidget(ListBoxSQLHistory, 1);
+    connect(HistoryFilter, &QLineEdit::returnPressed, ListBoxSQLHistory, [this] { ListBoxSQLHistory->setFocus(); });
 
     MemoErrorMessages = new QPlainTextEdit(this);
     MemoErrorMessages->setObjectName(QStringLiteral("MemoErrorMessages"));
@@ -256,7 +271,7 @@ void TISql::CreatePanels()
     });
 
     DockPanelSQL = NewDockPanel(this, "DockPanelSQL", QStringLiteral("SQL"), MemoSQL);
-    DockPanelHistory = NewDockPanel(this, "DockPanelHistory", QStringLiteral("History"), ListBoxSQLHistory);
+    DockPanelHistory = NewDockPanel(this, "DockPanelHistory", QStringLiteral("History"), history);
     DockPanelResults = NewDockPanel(this, "DockPanelResults", QStringLiteral("Results"), FrameQGrid);
     DockPanelMessages = NewDockPanel(this, "DockPanelMessages", QStringLiteral("Messages"), MemoErrorMessages);
     SchemaTree = new SchemaBrowser(this);
@@ -447,9 +462,22 @@ void TISql::CreateWorkbench()
     execution.fileExport = FileExport;
     execution.frame = FrameQGrid;
     History = new SqlHistory(ListBoxSQLHistory, [this](const QString &statement) { RecallStatement(statement); }, this);
+    connect(HistoryFilter, &QLineEdit::textChanged, History, &SqlHistory::SetFilter);
     execution.history = History;
     Execution = new SqlExecution(execution, *m_database);
     SQLExecute = Execution->SQLExecute;
+    SQLExecuteCurrent = Execution->SQLExecuteCurrent;
+    SQLExecuteSelection = Execution->SQLExecuteSelection;
+    // The editor's own menu, with the commands that run its text.
+    MemoSQL->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MemoSQL, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        const std::unique_ptr<QMenu> menu(MemoSQL->createStandardContextMenu(position));
+        menu->addSeparator();
+        menu->addAction(SQLExecute);
+        menu->addAction(SQLExecuteCurrent);
+        menu->addAction(SQLExecuteSelection);
+        menu->exec(MemoSQL->viewport()->mapToGlobal(position));
+    });
 
     SqlFileCommands::Parts files;
     files.window = this;

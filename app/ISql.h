@@ -18,6 +18,7 @@ class QAction;
 class QCheckBox;
 class QDockWidget;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class RibbonBar;
@@ -74,6 +75,7 @@ public:
     QDockWidget *DockPanelSchema = nullptr;
     QPlainTextEdit *MemoSQL = nullptr;
     QListWidget *ListBoxSQLHistory = nullptr;
+    QLineEdit *HistoryFilter = nullptr;
     QPlainTextEdit *MemoErrorMessages = nullptr;
     SchemaBrowser *SchemaTree = nullptr;
     TFrameQGrid *FrameQGrid = nullptr;
@@ -93,6 +95,8 @@ public:
     QAction *ClipboardCopy = nullptr;
     QAction *ClipboardSelectAll = nullptr;
     QAction *SQLExecute = nullptr;
+    QAction *SQLExecuteCurrent = nullptr;
+    QAction *SQLExecuteSelection = nullptr;
     QAction *SQLDatabaseConnect = nullptr;
     QAction *SQLDatabaseDisconnect = nullptr;
     QAction *HistoryClear = nullptr;

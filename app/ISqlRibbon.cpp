@@ -45,6 +45,8 @@ void TISqlRibbon::PlaceCommands()
     clipboard->addLargeAction(window.HistoryClear);
     RibbonGroup *sql = m_home->addGroup(QStringLiteral("SQL"));
     sql->addLargeAction(window.SQLExecute);
+    sql->addSmallAction(window.SQLExecuteCurrent);
+    sql->addSmallAction(window.SQLExecuteSelection);
     RibbonGroup *grid = m_home->addGroup(QStringLiteral("Grid"));
     grid->addSmallAction(window.FrameQGrid->GridExpandAll);
     grid->addSmallAction(window.FrameQGrid->GridCollapseAll);

@@ -8,6 +8,7 @@
 #include "grid/FrameQGrid.h"
 #include "platform/data/CommandExecutor.h"
 #include "platform/data/DataError.h"
+#include "platform/data/SqlStatementSplitter.h"
 #include "platform/log/Logger.h"
 #include "platform/widgets/WaitDialog.h"
 #include "system/InstallationData.h"
@@ -19,8 +20,13 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QTextEdit>
+#include <QTimer>
 
 namespace {
+
+// How long the statement that Execute Current Statement runs stays marked in the editor.
+constexpr int kFlashMs = 600;
 
 bool IsBlankOrControl(QChar c)
 {
@@ -50,6 +56,20 @@ SqlExecution::SqlExecution(const Parts &parts, TDMDatabase &database)
     SQLExecute = AddWindowCommand(parts.window, "SQLExecute", QStringLiteral("Execute"), QStringLiteral("Execute"),
                                   QKeySequence(Qt::Key_F9), 10);
     connect(SQLExecute, &QAction::triggered, this, &SqlExecution::SQLExecuteExecute);
+    // Ctrl+Enter belongs to the editor: elsewhere (the grid, the schema tree) it keeps its own meaning.
+    SQLExecuteCurrent = AddWindowCommand(parts.window, "SQLExecuteCurrent", QStringLiteral("Execute Current Statement"),
+                                         QStringLiteral("Execute the statement at the cursor, or the selection"),
+                                         {}, 10);
+    SQLExecuteCurrent->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    SQLExecuteCurrent->setShortcutContext(Qt::WidgetShortcut);
+    parts.window->removeAction(SQLExecuteCurrent);
+    parts.editor->addAction(SQLExecuteCurrent);
+    connect(SQLExecuteCurrent, &QAction::triggered, this, &SqlExecution::SQLExecuteCurrentExecute);
+    SQLExecuteSelection = AddWindowCommand(parts.window, "SQLExecuteSelection", QStringLiteral("Execute Selection"),
+                                           QStringLiteral("Execute the selected text (Ctrl+Enter)"), {}, 10);
+    SQLExecuteSelection->setEnabled(false);
+    connect(parts.editor, &QPlainTextEdit::copyAvailable, SQLExecuteSelection, &QAction::setEnabled);
+    connect(SQLExecuteSelection, &QAction::triggered, this, &SqlExecution::SQLExecuteCurrentExecute);
 
     FDQuery1.setName(QStringLiteral("FDQuery1"));
     FDQuery1.setReadOnly(true);
@@ -98,19 +118,56 @@ void SqlExecution::SQLExecuteExecute()
 {
     if (m_parts.editor->document()->isEmpty())
         return;
+    Execute(Trimmed(m_parts.editor->toPlainText()));
+}
+
+void SqlExecution::SQLExecuteCurrentExecute()
+{
+    const QString text = m_parts.editor->toPlainText();
+    const QTextCursor cursor = m_parts.editor->textCursor();
+    SqlStatementSplitter::Range range{cursor.selectionStart(), cursor.selectionEnd()};
+    if (!cursor.hasSelection()) {
+        const auto found = SqlStatementSplitter::StatementAt(text, cursor.position());
+        if (!found)
+            return;
+        range = *found;
+    }
+    const QString statement = Trimmed(text.mid(range.start, range.end - range.start));
+    if (statement.isEmpty())
+        return;
+    Flash(range);
+    Execute(statement);
+}
+
+void SqlExecution::Flash(const SqlStatementSplitter::Range &range)
+{
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = QTextCursor(m_parts.editor->document());
+    mark.cursor.setPosition(static_cast<int>(range.start));
+    mark.cursor.setPosition(static_cast<int>(range.end), QTextCursor::KeepAnchor);
+    QColor colour = m_parts.editor->palette().color(QPalette::Highlight);
+    colour.setAlpha(70);
+    mark.format.setBackground(colour);
+    m_parts.editor->setExtraSelections({mark});
+    QTimer::singleShot(kFlashMs, m_parts.editor, [editor = m_parts.editor] { editor->setExtraSelections({}); });
+}
+
+void SqlExecution::Execute(const QString &statement)
+{
     m_parts.frame->Clear();
     m_parts.messages->clear();
     m_parts.fileExport->setEnabled(false);
-    const QString statement = Trimmed(m_parts.editor->toPlainText());
     if (!IsPanelOpen(m_parts.resultsPanel))
         m_parts.resultsPanel->show();
     RaiseInTabs(m_parts.resultsPanel);
 
     SQLExecute->setEnabled(false);
+    SQLExecuteCurrent->setEnabled(false);
     {
         const auto enable = qScopeGuard([this] {
             m_parts.fileExport->setEnabled(m_parts.frame->ViewCount() >= 1);
             SQLExecute->setEnabled(true);
+            SQLExecuteCurrent->setEnabled(true);
         });
         if (!m_parts.history->Add(statement))
             Append(QStringLiteral("The statement is longer than 1 MiB: it runs, but it is not kept in the History."));

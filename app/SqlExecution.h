@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/Query.h"
+#include "platform/data/SqlStatementSplitter.h"
 
 #include <QObject>
 #include <QString>
@@ -41,7 +42,12 @@ public:
     SqlExecution(const Parts &parts, TDMDatabase &database);
     ~SqlExecution() override;
 
+    // F9: the editor's whole text, trimmed, as one command.
     void SQLExecuteExecute();
+    // Ctrl+Enter: the selection when there is one, else the statement at the cursor (split as
+    // scripts are, a blank line ending a statement too), marked for a moment, then run the way F9
+    // runs its text.
+    void SQLExecuteCurrentExecute();
     // Closes the result query, clears its text and empties the grid.
     void ClearResults();
 
@@ -55,6 +61,8 @@ public:
     [[nodiscard]] static int CommandTimeLimit();
 
     QAction *SQLExecute = nullptr;
+    QAction *SQLExecuteCurrent = nullptr;
+    QAction *SQLExecuteSelection = nullptr; // enabled while the editor has a selection
     Query FDQuery1;
 
 Q_SIGNALS:
@@ -62,6 +70,8 @@ Q_SIGNALS:
     void resultsShown();
 
 private:
+    void Execute(const QString &statement);
+    void Flash(const SqlStatementSplitter::Range &range);
     void LoadResultsGrid();
     void Append(const QString &line);
     [[nodiscard]] bool HasMessageLines() const;

@@ -60,6 +60,31 @@ void SqlHistory::Append(const QString &statement)
     auto *item = new QListWidgetItem(OneLine(statement), m_list);
     item->setData(kStatementRole, statement);
     item->setToolTip(statement);
+    item->setHidden(!Matches(statement));
+}
+
+bool SqlHistory::Matches(const QString &statement) const
+{
+    return m_filter.isEmpty() || statement.contains(m_filter, Qt::CaseInsensitive);
+}
+
+void SqlHistory::SetFilter(const QString &text)
+{
+    m_filter = text.trimmed();
+    QListWidgetItem *firstShown = nullptr;
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem *item = m_list->item(i);
+        const bool shown = Matches(item->data(kStatementRole).toString());
+        item->setHidden(!shown);
+        // Nothing hidden stays selected: Delete acts on what the user sees.
+        if (!shown && item->isSelected())
+            item->setSelected(false);
+        if (shown && !firstShown)
+            firstShown = item;
+    }
+    QListWidgetItem *current = m_list->currentItem();
+    if ((!current || current->isHidden()) && firstShown)
+        m_list->setCurrentItem(firstShown, QItemSelectionModel::ClearAndSelect);
 }
 
 QStringList SqlHistory::Items() const
@@ -105,7 +130,7 @@ void SqlHistory::ListBoxSQLHistoryKeyUp(int key)
 void SqlHistory::RecallCurrent()
 {
     const QListWidgetItem *item = m_list->currentItem();
-    if (!item || !m_recall)
+    if (!item || item->isHidden() || !m_recall)
         return;
     m_recall(item->data(kStatementRole).toString());
 }

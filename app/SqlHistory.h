@@ -25,7 +25,13 @@ public:
     // over kMaxStatementBytes (UTF-8) is not kept: false then. The history is saved with the
     // window's layout and read at every start, so one huge statement would slow every start.
     bool Add(const QString &statement);
+    // Every statement, shown or not.
     [[nodiscard]] QStringList Items() const;
+    // Shows only the statements that hold the text (ignoring case and the text's outer blanks);
+    // an empty text shows all. The items themselves do not change; the current item moves to the
+    // first one shown when it is hidden, and hidden items are deselected.
+    void SetFilter(const QString &text);
+    [[nodiscard]] const QString &Filter() const { return m_filter; }
     // Replaces the items; statements over kMaxStatementBytes are left out.
     void SetItems(const QStringList &statements);
     [[nodiscard]] static bool IsKeepable(const QString &statement);
@@ -43,9 +49,11 @@ protected:
 private:
     void RecallCurrent();
     void Append(const QString &statement);
+    [[nodiscard]] bool Matches(const QString &statement) const;
 
     QListWidget *m_list;
     Recall m_recall;
     // The key last pressed while the list had the focus, until its release or the focus leaves.
     int m_pressedKey = 0;
+    QString m_filter;
 };

@@ -107,4 +107,43 @@ TEST_F(HistoryKeys, statements_over_one_mebibyte_are_not_kept)
     EXPECT_EQ(m_history->Items(), QStringList({"select 1", "select 2"}));
 }
 
+TEST_F(HistoryKeys, the_filter_narrows_the_list_and_recall_and_delete_act_on_what_it_shows)
+{
+    m_history->SetItems({"SELECT * FROM orders", "select 2", "DELETE FROM Orders WHERE id = 1", "select 3"});
+    m_list->setCurrentRow(1);
+    m_list->item(1)->setSelected(true);
+    m_history->SetFilter("  ORDERS ");
+    QStringList shown;
+    for (int i = 0; i < m_list->count(); ++i)
+        if (!m_list->item(i)->isHidden())
+            shown << m_list->item(i)->text();
+    EXPECT_EQ(shown, QStringList({"SELECT * FROM orders", "DELETE FROM Orders WHERE id = 1"}));
+    EXPECT_EQ(m_list->currentRow(), 0); // the current item was hidden
+    EXPECT_FALSE(m_list->item(1)->isSelected());
+
+    // Down, then Enter: the second statement shown.
+    QTest::keyClick(m_list, Qt::Key_Down);
+    QTest::keyClick(m_list, Qt::Key_Return);
+    EXPECT_EQ(m_editor, "DELETE FROM Orders WHERE id = 1");
+    const QPoint first = m_list->visualItemRect(m_list->item(0)).center();
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, {}, first);
+    EXPECT_EQ(m_editor, "SELECT * FROM orders");
+
+    // A statement added while filtering shows only when it matches; the stored list keeps all.
+    m_history->Add("select 4");
+    m_history->Add("UPDATE orders SET x = 1");
+    EXPECT_TRUE(m_list->item(4)->isHidden());
+    EXPECT_FALSE(m_list->item(5)->isHidden());
+    EXPECT_EQ(m_history->Items().size(), 6);
+
+    // Delete removes only what is selected among the items shown.
+    m_list->selectAll();
+    QTest::keyClick(m_list, Qt::Key_Delete);
+    EXPECT_EQ(m_history->Items(), QStringList({"select 2", "select 3", "select 4"}));
+    m_history->SetFilter({});
+    EXPECT_EQ(m_list->count(), 3);
+    EXPECT_FALSE(m_list->item(0)->isHidden());
+}
+
 } // namespace
