@@ -11,7 +11,7 @@ $SUDO apt-get install -y --no-install-recommends \
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev qt6-qpa-plugins \
     libsqlite3-dev sqlite3 unixodbc unixodbc-dev libsqliteodbc odbc-postgresql \
     libspdlog-dev libfmt-dev libsodium-dev libsecret-1-dev libglib2.0-dev \
-    libgsf-1-dev \
+    libgsf-1-dev libqscintilla2-qt6-dev \
     googletest libgtest-dev libgmock-dev \
     libbenchmark-dev \
     postgresql postgresql-client \

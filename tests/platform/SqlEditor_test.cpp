@@ -1,0 +1,105 @@
+#include "platform/widgets/SqlEditor.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Where a piece of the text starts.
+int At(const SqlEditor &editor, const char *piece)
+{
+    return static_cast<int>(editor.toPlainText().toUtf8().indexOf(piece));
+}
+
+TEST(SqlEditor, colours_each_kind_of_sql_token_in_its_own_style)
+{
+    SqlEditor editor;
+    editor.setPlainText("SELECT 'a;b', \"Col\", 42 -- note\nFROM t /* block */");
+    editor.SendScintilla(QsciScintilla::SCI_COLOURISE, 0, -1);
+    struct Case
+    {
+        const char *piece;
+        int style;
+    };
+    const Case cases[] = {
+        {"SELECT", QsciLexerSQL::Keyword},           {"'a;b'", QsciLexerSQL::SingleQuotedString},
+        {"\"Col\"", QsciLexerSQL::DoubleQuotedString}, {"42", QsciLexerSQL::Number},
+        {"-- note", QsciLexerSQL::CommentLine},       {"FROM", QsciLexerSQL::Keyword},
+        {"/* block", QsciLexerSQL::Comment},          {"t /*", QsciLexerSQL::Identifier},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.piece);
+        const int at = At(editor, c.piece);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(editor.styleAt(at), c.style);
+    }
+}
+
+TEST(SqlEditor, keeps_text_as_it_is_and_tells_whether_it_was_changed)
+{
+    SqlEditor editor;
+    const QString text = QString::fromUtf8("SELECT 'Zoë', '日本語' FROM t\nWHERE x = 1");
+    editor.setPlainText(text);
+    editor.setModified(false);
+    EXPECT_EQ(editor.toPlainText(), text);
+    EXPECT_EQ(editor.lines(), 2);
+    EXPECT_FALSE(editor.isModified());
+    editor.insert("-- ");
+    EXPECT_TRUE(editor.isModified());
+    editor.undo();
+    EXPECT_EQ(editor.toPlainText(), text);
+}
+
+TEST(SqlEditor, the_line_number_margin_grows_with_the_lines)
+{
+    SqlEditor editor;
+    editor.setPlainText("SELECT 1");
+    const int narrow = editor.marginWidth(0);
+    EXPECT_GT(narrow, 0);
+    editor.setPlainText(QString("SELECT 1\n").repeated(12000));
+    EXPECT_GT(editor.marginWidth(0), narrow);
+}
+
+TEST(SqlEditor, finds_and_replaces_case_insensitively_by_default)
+{
+    SqlEditor editor;
+    editor.setPlainText("select a from t; SELECT b FROM t; Selected");
+    editor.setCursorPosition(0, 0);
+    ASSERT_TRUE(editor.findText("SELECT"));
+    EXPECT_EQ(editor.selectedText(), "select");
+    ASSERT_TRUE(editor.findText("SELECT"));
+    EXPECT_EQ(editor.selectedText(), "SELECT");
+    EXPECT_TRUE(editor.replaceText("select", "pick"));
+    EXPECT_EQ(editor.toPlainText(), "select a from t; pick b FROM t; Selected");
+
+    EXPECT_EQ(editor.replaceAll("select", "pick", false, true), 1); // whole words: not "Selected"
+    EXPECT_EQ(editor.toPlainText(), "pick a from t; pick b FROM t; Selected");
+    EXPECT_EQ(editor.replaceAll("t", "u", true, true), 2);
+    EXPECT_EQ(editor.toPlainText(), "pick a from u; pick b FROM u; Selected");
+    editor.undo(); // one step
+    EXPECT_EQ(editor.toPlainText(), "pick a from t; pick b FROM t; Selected");
+    EXPECT_FALSE(editor.findText("nowhere"));
+}
+
+TEST(SqlEditor, a_dark_palette_gets_light_colours_and_the_users_text_colour_stays)
+{
+    SqlEditor editor;
+    editor.setTextColour(QColor(0x20, 0x40, 0x80));
+    QPalette dark = editor.palette();
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+    editor.setPalette(dark);
+    QsciLexer *lexer = editor.lexer();
+    ASSERT_TRUE(lexer);
+    for (int style : {int(QsciLexerSQL::Keyword), int(QsciLexerSQL::SingleQuotedString), int(QsciLexerSQL::Number),
+                      int(QsciLexerSQL::Comment)}) {
+        SCOPED_TRACE(style);
+        EXPECT_GT(lexer->color(style).lightness(), 128);
+        EXPECT_EQ(lexer->paper(style), QColor(0x1e, 0x1e, 0x1e));
+    }
+    EXPECT_EQ(lexer->color(QsciLexerSQL::Default), QColor(0x20, 0x40, 0x80));
+}
+
+} // namespace
