@@ -1,6 +1,12 @@
 #include "platform/widgets/SqlEditor.h"
+#include "platform/widgets/SqlFindBar.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QPalette>
 
 #include <gtest/gtest.h>
@@ -100,6 +106,45 @@ TEST(SqlEditor, a_dark_palette_gets_light_colours_and_the_users_text_colour_stay
         EXPECT_EQ(lexer->paper(style), QColor(0x1e, 0x1e, 0x1e));
     }
     EXPECT_EQ(lexer->color(QsciLexerSQL::Default), QColor(0x20, 0x40, 0x80));
+}
+
+TEST(SqlFindBar, ctrl_f_and_ctrl_h_in_the_editor_open_it_and_its_keys_find_replace_and_close)
+{
+    QWidget window;
+    auto *editor = new SqlEditor(&window);
+    auto *bar = new SqlFindBar(editor, &window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(editor);
+    layout->addWidget(bar);
+    editor->setPlainText("select a from t;\nselect b from orders;");
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    editor->setFocus();
+    editor->setSelection(1, 14, 1, 20); // "orders"
+    QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->findEdit()->text(), "orders");
+    EXPECT_TRUE(bar->findEdit()->hasFocus());
+
+    bar->findEdit()->setText("SELECT");
+    QTest::keyClick(bar->findEdit(), Qt::Key_Return);
+    EXPECT_EQ(editor->selectedText(), "select");
+    bar->findEdit()->setText("nowhere");
+    QTest::keyClick(bar->findEdit(), Qt::Key_Return);
+    EXPECT_EQ(bar->status()->text(), "No match");
+    QTest::keyClick(bar->findEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(editor->hasFocus());
+
+    QTest::keyClick(editor, Qt::Key_H, Qt::ControlModifier);
+    ASSERT_TRUE(bar->replaceEdit()->isVisible());
+    bar->findEdit()->setText("select");
+    bar->replaceEdit()->setText("SELECT");
+    bar->matchCase()->setChecked(true);
+    bar->replaceAll();
+    EXPECT_EQ(editor->toPlainText(), "SELECT a from t;\nSELECT b from orders;");
+    EXPECT_EQ(bar->status()->text(), "2 replaced");
 }
 
 } // namespace
