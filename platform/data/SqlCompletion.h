@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/data/Catalogue.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QStringView>
+
+#include <vector>
+
+// What to offer while SQL is typed: SQL keywords and the connected source's table, view and column
+// names. It knows the names it was given (the catalogue is read elsewhere, on the worker) and reads
+// the statement around the cursor:
+// - after "name." only the columns of that table, or of the table that "name" is an alias of;
+// - else the columns of the tables the statement names (FROM, JOIN, UPDATE, INTO) first, then
+//   tables and views, then keywords, each group sorted, matching the typed prefix ignoring case.
+class SqlCompletion
+{
+public:
+    // The word at a cursor: where it starts, what of it is typed, and the name before a "." when
+    // there is one ("o" for "o.na|").
+    struct Word
+    {
+        qsizetype start = 0;
+        QString prefix;
+        QString qualifier;
+    };
+
+    void setTables(std::vector<CatalogueTable> tables);
+    void setColumns(const CatalogueTable &table, const QStringList &columns);
+    void clear();
+    [[nodiscard]] bool hasColumns(const CatalogueTable &table) const;
+
+    [[nodiscard]] static Word WordAt(QStringView text, qsizetype position);
+    // The tables a statement names, by the name or alias each is known by in it (case-folded), to
+    // the table's name as written (without schema or quotes).
+    [[nodiscard]] static QHash<QString, QString> TablesNamed(QStringView statement);
+
+    // The candidates at the cursor in the statement; none while fewer than minimumPrefix
+    // characters are typed, unless after a "." or when asked (minimumPrefix 0).
+    [[nodiscard]] QStringList candidates(QStringView statement, qsizetype position, int minimumPrefix = 3) const;
+    // Tables the statement names whose columns are not known yet: the reader may fetch them.
+    [[nodiscard]] std::vector<CatalogueTable> tablesWithoutColumns(QStringView statement) const;
+
+    [[nodiscard]] static const QStringList &Keywords();
+
+private:
+    [[nodiscard]] const CatalogueTable *find(const QString &name) const;
+
+    std::vector<CatalogueTable> m_tables;
+    QHash<QString, int> m_byName;         // case-folded table name -> index (the first of a name)
+    QHash<QString, QStringList> m_columns; // case-folded table name -> its columns
+};
