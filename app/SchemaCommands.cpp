@@ -10,13 +10,11 @@
 #include "platform/widgets/SchemaTreeModel.h"
 #include "platform/widgets/WaitDialog.h"
 
-#include <QAbstractProxyModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QPlainTextEdit>
 #include <QTimer>
-#include <QTreeView>
 
 SchemaCommands::SchemaCommands(const Parts &parts, TDMDatabase &database)
     : QObject(parts.window)
@@ -49,12 +47,9 @@ void SchemaCommands::Connected()
 {
     m_stale = true;
     m_parts.browser->clear();
-    // Read once the connect command is over; a closed panel reads when it is opened again.
+    // A closed panel reads when it is opened again.
     if (IsPanelOpen(m_parts.panel))
-        QTimer::singleShot(0, this, [this] {
-            if (m_stale && m_database.IsConnected())
-                Refresh();
-        });
+        RefreshWhenStale();
 }
 
 void SchemaCommands::Disconnecting()
@@ -66,10 +61,16 @@ void SchemaCommands::Disconnecting()
 void SchemaCommands::PanelShown(bool visible)
 {
     if (visible && m_stale && m_database.IsConnected())
-        QTimer::singleShot(0, this, [this] {
-            if (m_stale && m_database.IsConnected())
-                Refresh();
-        });
+        RefreshWhenStale();
+}
+
+void SchemaCommands::RefreshWhenStale()
+{
+    // Once the command or event that asked is over: the read waits in an event loop of its own.
+    QTimer::singleShot(0, this, [this] {
+        if (m_stale && m_database.IsConnected())
+            Refresh();
+    });
 }
 
 void SchemaCommands::Report(const QString &line, bool raise)
@@ -134,13 +135,7 @@ void SchemaCommands::LoadColumns(const CatalogueTable &table)
             Options, Indicator);
     } catch (const DataError &e) {
         Log().exception(e);
-        model->forgetColumns(table);
-        // The row opened without children; it closes so that opening it again asks again.
-        const QModelIndex row = model->indexOf(table);
-        QTreeView *view = m_parts.browser->treeView();
-        auto *proxy = qobject_cast<const QAbstractProxyModel *>(view->model());
-        if (row.isValid() && proxy)
-            view->collapse(proxy->mapFromSource(row));
+        m_parts.browser->columnsFailed(table);
         if (e.kind() == DataError::Kind::Cancelled)
             Report(QStringLiteral("Reading the columns of %1 was cancelled.").arg(table.name), false);
         else

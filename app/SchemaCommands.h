@@ -60,6 +60,8 @@ private:
     void Connected();
     void Disconnecting();
     void PanelShown(bool visible);
+    // Reads the table list soon, unless it is read or the connection closed meanwhile.
+    void RefreshWhenStale();
     void Report(const QString &line, bool raise);
 
     Parts m_parts;

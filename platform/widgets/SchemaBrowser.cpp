@@ -64,9 +64,7 @@ SchemaBrowser::SchemaBrowser(QWidget *parent)
 
     connect(SelectRows, &QAction::triggered, this, [this] {
         if (const CatalogueTable *table = currentTable())
-            Q_EMIT selectRowsRequested(*table, SqlIdentifier::Qualified(m_model->showsSchemas() ? table->schema
-                                                                                                 : QString(),
-                                                                        table->name, m_style));
+            Q_EMIT selectRowsRequested(*table, tableName(*table));
     });
     connect(CopyName, &QAction::triggered, this, [this] {
         const QString text = nameText(m_tree->currentIndex());
@@ -118,24 +116,38 @@ void SchemaBrowser::filterChanged(const QString &text)
     m_proxy->setText(text.trimmed());
     if (m_proxy->text().isEmpty())
         return;
-    // Schemas open, and so do tables that show for a matching column.
+    // Schemas open, and so do tables that show only for a matching column.
+    const auto openForColumns = [this](const QModelIndex &table) {
+        if (m_proxy->rowCount(table) > 0 &&
+            !m_model->table(m_proxy->mapToSource(table))->name.contains(m_proxy->text(), Qt::CaseInsensitive))
+            m_tree->expand(table);
+    };
     for (int row = 0; row < m_proxy->rowCount(); ++row) {
         const QModelIndex top = m_proxy->index(row, 0);
-        if (m_model->kind(m_proxy->mapToSource(top)) == SchemaTreeModel::Kind::Schema) {
-            m_tree->expand(top);
-            for (int table = 0; table < m_proxy->rowCount(top); ++table) {
-                const QModelIndex entry = m_proxy->index(table, 0, top);
-                if (m_proxy->rowCount(entry) > 0 &&
-                    !m_model->table(m_proxy->mapToSource(entry))->name.contains(m_proxy->text(), Qt::CaseInsensitive))
-                    m_tree->expand(entry);
-            }
-        } else if (m_proxy->rowCount(top) > 0 &&
-                   !m_model->table(m_proxy->mapToSource(top))->name.contains(m_proxy->text(), Qt::CaseInsensitive)) {
-            m_tree->expand(top);
+        if (m_model->kind(m_proxy->mapToSource(top)) != SchemaTreeModel::Kind::Schema) {
+            openForColumns(top);
+            continue;
         }
+        m_tree->expand(top);
+        for (int table = 0; table < m_proxy->rowCount(top); ++table)
+            openForColumns(m_proxy->index(table, 0, top));
     }
     if (!m_tree->currentIndex().isValid() && m_proxy->rowCount() > 0)
         m_tree->setCurrentIndex(m_proxy->index(0, 0));
+}
+
+QString SchemaBrowser::tableName(const CatalogueTable &table) const
+{
+    return SqlIdentifier::Qualified(m_model->showsSchemas() ? table.schema : QString(), table.name, m_style);
+}
+
+void SchemaBrowser::columnsFailed(const CatalogueTable &table)
+{
+    m_model->forgetColumns(table);
+    // The row opened without children; it closes so that opening it again asks again.
+    const QModelIndex row = m_model->indexOf(table);
+    if (row.isValid())
+        m_tree->collapse(m_proxy->mapFromSource(row));
 }
 
 QString SchemaBrowser::nameText(const QModelIndex &index) const
@@ -144,10 +156,8 @@ QString SchemaBrowser::nameText(const QModelIndex &index) const
     switch (m_model->kind(source)) {
     case SchemaTreeModel::Kind::Schema:
         return SqlIdentifier::Quoted(m_model->schemaName(source), m_style);
-    case SchemaTreeModel::Kind::Table: {
-        const CatalogueTable *table = m_model->table(source);
-        return SqlIdentifier::Qualified(m_model->showsSchemas() ? table->schema : QString(), table->name, m_style);
-    }
+    case SchemaTreeModel::Kind::Table:
+        return tableName(*m_model->table(source));
     case SchemaTreeModel::Kind::Column:
         return SqlIdentifier::Quoted(m_model->column(source)->name, m_style);
     case SchemaTreeModel::Kind::None:

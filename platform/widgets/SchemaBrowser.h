@@ -35,6 +35,8 @@ public:
 
     // The name of a row (of the tree view's model) as SQL text; empty for no row.
     [[nodiscard]] QString nameText(const QModelIndex &index) const;
+    // The reader could not read the table's columns: the table closes and asks again when opened.
+    void columnsFailed(const CatalogueTable &table);
     // The table of the current row (a column's table for a column), null for none.
     [[nodiscard]] const CatalogueTable *currentTable() const;
 
@@ -58,6 +60,8 @@ private:
     void showMenu(const QPoint &position);
     void updateActions();
     void expandSchemasWithTables();
+    // A table as SQL text: quoted as needed, qualified with its schema where the tree shows schemas.
+    [[nodiscard]] QString tableName(const CatalogueTable &table) const;
 
     SchemaTreeModel *m_model = nullptr;
     SchemaFilterModel *m_proxy = nullptr;
