@@ -10,11 +10,10 @@
 #include <QFontComboBox>
 #include <QFontInfo>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 
 #include <cstdlib>
 
-FontChoosers::FontChoosers(QPlainTextEdit *editor, QWidget *parent)
+FontChoosers::FontChoosers(QWidget *editor, QWidget *parent)
     : QObject(parent)
     , BarComboFontName(new QFontComboBox(parent))
     , BarComboFontSize(new QComboBox(parent))

@@ -6,7 +6,6 @@
 class ColorChooser;
 class QComboBox;
 class QFontComboBox;
-class QPlainTextEdit;
 class QWidget;
 
 // The Font group's three choosers, which set the SQL editor's font name, size and colour. They
@@ -19,7 +18,8 @@ class FontChoosers : public QObject
 {
     Q_OBJECT
 public:
-    FontChoosers(QPlainTextEdit *editor, QWidget *parent);
+    // The editor is any text widget whose font and palette text colour are its text's.
+    FontChoosers(QWidget *editor, QWidget *parent);
 
     void BarComboFontNameChange();
     // The text is read as a whole number of points; a text that is not one is shown in the
@@ -39,7 +39,7 @@ protected:
 private:
     void ApplyTextColor();
 
-    QPlainTextEdit *m_editor;
+    QWidget *m_editor;
     QColor m_textColor;
     bool m_applying = false; // the editor's palette change that ApplyTextColor itself makes
 };

@@ -32,6 +32,8 @@
 #include "platform/widgets/RibbonBar.h"
 #include "platform/widgets/RibbonGallery.h"
 #include "platform/widgets/SchemaBrowser.h"
+#include "platform/widgets/SqlEditor.h"
+#include "platform/widgets/SqlFindBar.h"
 #include "system/DMSystem.h"
 #include "system/VersionInfo.h"
 #include "system/WindowViewCommands.h"
@@ -219,15 +221,21 @@ void TISql::CreateCommands()
 
 void TISql::CreatePanels()
 {
-    MemoSQL = new QPlainTextEdit(this);
+    // The SQL panel: the editor (no line wrapping, both scroll bars) over its find bar.
+    auto *sql = new QWidget(this);
+    MemoSQL = new SqlEditor(sql);
     MemoSQL->setObjectName(QStringLiteral("MemoSQL"));
     MemoSQL->setFont(EditorFont());
-    MemoSQL->setLineWrapMode(QPlainTextEdit::NoWrap);
-    MemoSQL->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoSQL->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette palette = MemoSQL->palette();
     palette.setColor(QPalette::Text, Qt::black);
     MemoSQL->setPalette(palette);
+    EditorFindBar = new SqlFindBar(MemoSQL, sql);
+    auto *sqlLayout = new QVBoxLayout(sql);
+    sqlLayout->setContentsMargins(0, 0, 0, 0);
+    sqlLayout->setSpacing(0);
+    sqlLayout->addWidget(MemoSQL, 1);
+    sqlLayout->addWidget(EditorFindBar);
+    sql->setFocusProxy(MemoSQL);
 
     // The History panel: a filter box over the list.
     auto *history = new QWidget(this);
@@ -270,7 +278,7 @@ void TISql::CreatePanels()
         CheckBoxGridMode->setEnabled(FrameQGrid->GridGridMode->isEnabled());
     });
 
-    DockPanelSQL = NewDockPanel(this, "DockPanelSQL", QStringLiteral("SQL"), MemoSQL);
+    DockPanelSQL = NewDockPanel(this, "DockPanelSQL", QStringLiteral("SQL"), sql);
     DockPanelHistory = NewDockPanel(this, "DockPanelHistory", QStringLiteral("History"), history);
     DockPanelResults = NewDockPanel(this, "DockPanelResults", QStringLiteral("Results"), FrameQGrid);
     DockPanelMessages = NewDockPanel(this, "DockPanelMessages", QStringLiteral("Messages"), MemoErrorMessages);
@@ -471,7 +479,7 @@ void TISql::CreateWorkbench()
     // The editor's own menu, with the commands that run its text.
     MemoSQL->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(MemoSQL, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
-        const std::unique_ptr<QMenu> menu(MemoSQL->createStandardContextMenu(position));
+        const std::unique_ptr<QMenu> menu(MemoSQL->createStandardContextMenu());
         menu->addSeparator();
         menu->addAction(SQLExecute);
         menu->addAction(SQLExecuteCurrent);

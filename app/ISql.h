@@ -2,6 +2,7 @@
 
 #include "app/MainWindowLayout.h"
 #include "app/RecentFilesList.h"
+#include "platform/widgets/SqlEditor.h" // MemoSQL, used as a text editor by the window's users
 
 #include <QMainWindow>
 #include <QStringList>
@@ -25,6 +26,7 @@ class RibbonBar;
 class RibbonGallery;
 class SchemaBrowser;
 class SchemaCommands;
+class SqlFindBar;
 class SqlExecution;
 class SqlFileCommands;
 class SqlHistory;
@@ -73,7 +75,8 @@ public:
     QDockWidget *DockPanelResults = nullptr;
     QDockWidget *DockPanelMessages = nullptr;
     QDockWidget *DockPanelSchema = nullptr;
-    QPlainTextEdit *MemoSQL = nullptr;
+    SqlEditor *MemoSQL = nullptr;
+    SqlFindBar *EditorFindBar = nullptr;
     QListWidget *ListBoxSQLHistory = nullptr;
     QLineEdit *HistoryFilter = nullptr;
     QPlainTextEdit *MemoErrorMessages = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/printing/ListPrintReport.h"
 #include "platform/printing/PrintPreview.h"
 #include "platform/printing/TextPrintReport.h"
+#include "platform/widgets/SqlEditor.h"
 
 #include <QAction>
 #include <QDockWidget>

@@ -14,6 +14,7 @@ class TextPrintReport;
 class QAction;
 class QDockWidget;
 class QPlainTextEdit;
+class SqlEditor;
 class SqlHistory;
 class TFrameQGrid;
 
@@ -31,7 +32,7 @@ public:
         QDockWidget *historyPanel = nullptr;
         QDockWidget *resultsPanel = nullptr;
         QDockWidget *messagesPanel = nullptr;
-        QPlainTextEdit *editor = nullptr;
+        SqlEditor *editor = nullptr;
         SqlHistory *history = nullptr;
         QListWidget *historyList = nullptr;
         QPlainTextEdit *messages = nullptr;

@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDockWidget>
+#include "platform/widgets/SqlEditor.h"
+
 #include <QPlainTextEdit>
 #include <QTimer>
 

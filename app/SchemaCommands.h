@@ -11,6 +11,7 @@ class QAction;
 class QCheckBox;
 class QDockWidget;
 class QPlainTextEdit;
+class SqlEditor;
 class QWidget;
 class SchemaBrowser;
 class TDMDatabase;
@@ -33,7 +34,7 @@ public:
         QWidget *window = nullptr;
         QDockWidget *panel = nullptr; // the Schema panel
         SchemaBrowser *browser = nullptr;
-        QPlainTextEdit *editor = nullptr;
+        SqlEditor *editor = nullptr;
         QPlainTextEdit *messages = nullptr;
         QDockWidget *messagesPanel = nullptr;
         std::function<void()> newText; // File New

@@ -10,6 +10,7 @@
 #include "platform/data/DataError.h"
 #include "platform/data/SqlStatementSplitter.h"
 #include "platform/log/Logger.h"
+#include "platform/widgets/SqlEditor.h"
 #include "platform/widgets/WaitDialog.h"
 #include "system/InstallationData.h"
 
@@ -20,7 +21,6 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
-#include <QTextEdit>
 #include <QTimer>
 
 namespace {
@@ -68,7 +68,7 @@ SqlExecution::SqlExecution(const Parts &parts, TDMDatabase &database)
     SQLExecuteSelection = AddWindowCommand(parts.window, "SQLExecuteSelection", QStringLiteral("Execute Selection"),
                                            QStringLiteral("Execute the selected text (Ctrl+Enter)"), {}, 10);
     SQLExecuteSelection->setEnabled(false);
-    connect(parts.editor, &QPlainTextEdit::copyAvailable, SQLExecuteSelection, &QAction::setEnabled);
+    connect(parts.editor, &SqlEditor::copyAvailable, SQLExecuteSelection, &QAction::setEnabled);
     connect(SQLExecuteSelection, &QAction::triggered, this, &SqlExecution::SQLExecuteCurrentExecute);
 
     FDQuery1.setName(QStringLiteral("FDQuery1"));
@@ -116,7 +116,7 @@ void SqlExecution::ClearResults()
 
 void SqlExecution::SQLExecuteExecute()
 {
-    if (m_parts.editor->document()->isEmpty())
+    if (m_parts.editor->isEmpty())
         return;
     Execute(Trimmed(m_parts.editor->toPlainText()));
 }
@@ -124,10 +124,10 @@ void SqlExecution::SQLExecuteExecute()
 void SqlExecution::SQLExecuteCurrentExecute()
 {
     const QString text = m_parts.editor->toPlainText();
-    const QTextCursor cursor = m_parts.editor->textCursor();
-    SqlStatementSplitter::Range range{cursor.selectionStart(), cursor.selectionEnd()};
-    if (!cursor.hasSelection()) {
-        const auto found = SqlStatementSplitter::StatementAt(text, cursor.position());
+    const auto [selectionStart, selectionEnd] = m_parts.editor->selectionOffsets();
+    SqlStatementSplitter::Range range{selectionStart, selectionEnd};
+    if (selectionStart == selectionEnd) {
+        const auto found = SqlStatementSplitter::StatementAt(text, m_parts.editor->cursorOffset());
         if (!found)
             return;
         range = *found;
@@ -141,15 +141,8 @@ void SqlExecution::SQLExecuteCurrentExecute()
 
 void SqlExecution::Flash(const SqlStatementSplitter::Range &range)
 {
-    QTextEdit::ExtraSelection mark;
-    mark.cursor = QTextCursor(m_parts.editor->document());
-    mark.cursor.setPosition(static_cast<int>(range.start));
-    mark.cursor.setPosition(static_cast<int>(range.end), QTextCursor::KeepAnchor);
-    QColor colour = m_parts.editor->palette().color(QPalette::Highlight);
-    colour.setAlpha(70);
-    mark.format.setBackground(colour);
-    m_parts.editor->setExtraSelections({mark});
-    QTimer::singleShot(kFlashMs, m_parts.editor, [editor = m_parts.editor] { editor->setExtraSelections({}); });
+    m_parts.editor->markRange(static_cast<int>(range.start), static_cast<int>(range.end));
+    QTimer::singleShot(kFlashMs, m_parts.editor, [editor = m_parts.editor] { editor->clearMark(); });
 }
 
 void SqlExecution::Execute(const QString &statement)

@@ -10,6 +10,7 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class QPlainTextEdit;
+class SqlEditor;
 class QWidget;
 class SqlHistory;
 class TDMDatabase;
@@ -28,7 +29,7 @@ public:
     struct Parts
     {
         QWidget *window = nullptr;
-        QPlainTextEdit *editor = nullptr;
+        SqlEditor *editor = nullptr;
         QPlainTextEdit *messages = nullptr;
         SqlHistory *history = nullptr;
         QDockWidget *resultsPanel = nullptr;

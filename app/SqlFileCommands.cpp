@@ -73,7 +73,7 @@ SqlFileCommands::SqlFileCommands(Parts parts)
     connect(FileOpen, &QAction::triggered, this, &SqlFileCommands::FileOpenExecute);
     connect(FileSave, &QAction::triggered, this, &SqlFileCommands::FileSaveExecute);
     connect(FileSaveAs, &QAction::triggered, this, &SqlFileCommands::FileSaveAsExecute);
-    connect(m_parts.editor, &QPlainTextEdit::textChanged, this, &SqlFileCommands::EditorChanged);
+    m_parts.editor.onTextChanged(this, [this] { EditorChanged(); });
     // Queued: the pane's list is inside its mouse handling when it reports the click, and a reopen
     // may delete the clicked item and run a modal message box.
     connect(m_parts.recentPane, &RecentFilesPane::itemClicked, this, &SqlFileCommands::ReopenRecentFile,
@@ -127,8 +127,8 @@ void SqlFileCommands::FileNewExecute()
     SetFileName(QString());
     m_saveFileName.clear();
     m_encoding = SqlTextEncoding::Utf8;
-    m_parts.editor->clear();
-    m_parts.editor->document()->setModified(false);
+    m_parts.editor.clear();
+    m_parts.editor.setModified(false);
     m_parts.messages->clear();
     m_parts.messages->document()->setModified(false);
     FileSave->setEnabled(false);
@@ -223,14 +223,14 @@ void SqlFileCommands::ReopenRecentFile(int index)
 
 void SqlFileCommands::EditorChanged()
 {
-    const bool savable = m_parts.editor->document()->isModified() && EditorHasLines();
+    const bool savable = m_parts.editor.isModified() && EditorHasLines();
     FileSave->setEnabled(savable);
     FileSaveAs->setEnabled(savable);
 }
 
 bool SqlFileCommands::EditorHasLines() const
 {
-    return !m_parts.editor->document()->isEmpty();
+    return !m_parts.editor.isEmpty();
 }
 
 void SqlFileCommands::LoadIntoEditor(const QString &path)
@@ -239,19 +239,14 @@ void SqlFileCommands::LoadIntoEditor(const QString &path)
     const QString text =
         ReadSqlTextFile(path, &encoding); // before anything changes: a failure leaves the editor as it was
     m_encoding = encoding;
-    m_parts.editor->setPlainText(text);
-    m_parts.editor->document()->setModified(false);
+    m_parts.editor.setText(text);
     FileSave->setEnabled(false);
     FileSaveAs->setEnabled(true);
 }
 
 void SqlFileCommands::WriteEditor(const QString &path)
 {
-    // The raw text keeps non-breaking spaces (toPlainText makes them plain spaces); the paragraph
-    // and line separators are where the editor shows a new line.
-    QString text = m_parts.editor->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    const QString text = m_parts.editor.text();
     // A file read as Latin-1 is written back so while its text fits; otherwise the user is told.
     if (WriteSqlTextFile(path, text, m_encoding) != m_encoding) {
         m_parts.messages->appendPlainText(
@@ -264,7 +259,7 @@ void SqlFileCommands::WriteEditor(const QString &path)
 
 void SqlFileCommands::Saved()
 {
-    m_parts.editor->document()->setModified(false);
+    m_parts.editor.setModified(false);
     FileSave->setEnabled(false);
     FileSaveAs->setEnabled(true);
 }

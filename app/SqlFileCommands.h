@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SqlTextFile.h"
+#include "platform/widgets/EditorText.h"
 
 #include <QObject>
 #include <QString>
@@ -29,7 +30,7 @@ public:
     struct Parts
     {
         QWidget *window = nullptr; // parent of the commands and of the dialogs
-        QPlainTextEdit *editor = nullptr;
+        EditorText editor;
         QPlainTextEdit *messages = nullptr;
         QAction *fileExport = nullptr; // disabled by New
         RecentFilesList *recentFiles = nullptr;

@@ -8,9 +8,10 @@
 #include <functional>
 
 class QPlainTextEdit;
+class SqlEditor;
 
-// A text printed line by line, long lines wrapped: the text of a plain-text editor, in the
-// editor's font and tab stops, or the text a provider gives when printing starts.
+// A text printed line by line, long lines wrapped: the text of a plain-text editor or of the SQL
+// editor, in the editor's font and tab stops, or the text a provider gives when printing starts.
 class TextPrintReport : public EntryPrintReport
 {
 public:
@@ -19,6 +20,7 @@ public:
     // The editor's text as it is when printing starts; not owned (an editor that went prints
     // nothing).
     explicit TextPrintReport(QPlainTextEdit *editor);
+    explicit TextPrintReport(SqlEditor *editor);
     TextPrintReport(TextProvider text, const QFont &font);
 
     [[nodiscard]] QPlainTextEdit *editor() const { return m_editor; }
@@ -32,6 +34,8 @@ protected:
 
 private:
     QPointer<QPlainTextEdit> m_editor;
+    QPointer<SqlEditor> m_sqlEditor;
+    int m_line = -1; // the SQL editor's next line, -1 after the last
     TextProvider m_provider;
     QFont m_font;
     QTextBlock m_block;        // the editor's next line

@@ -1,8 +1,9 @@
 #include "platform/widgets/KeyboardStatePanel.h"
 
+#include "platform/widgets/SqlEditor.h"
+
 #include <QEvent>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 
 KeyboardStatePanel::KeyboardStatePanel(QWidget *parent)
     : QLabel(parent)
@@ -12,7 +13,7 @@ KeyboardStatePanel::KeyboardStatePanel(QWidget *parent)
     refresh();
 }
 
-void KeyboardStatePanel::watch(QPlainTextEdit *editor)
+void KeyboardStatePanel::watch(SqlEditor *editor)
 {
     m_editor = editor;
     editor->installEventFilter(this);

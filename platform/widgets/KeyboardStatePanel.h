@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-class QPlainTextEdit;
+class SqlEditor;
 
 // A status bar panel showing the keyboard state: "CAPS" while caps lock is on, and "INS" or "OVR"
 // for the editor's insert or overwrite mode (toggled with the Insert key). The desktop does not
@@ -15,7 +15,7 @@ public:
     explicit KeyboardStatePanel(QWidget *parent = nullptr);
 
     // Follows key presses in the editor; Insert toggles its overwrite mode.
-    void watch(QPlainTextEdit *editor);
+    void watch(SqlEditor *editor);
 
     [[nodiscard]] bool capsLock() const { return m_capsLock; }
 
@@ -25,6 +25,6 @@ protected:
 private:
     void refresh();
 
-    QPlainTextEdit *m_editor = nullptr;
+    SqlEditor *m_editor = nullptr;
     bool m_capsLock = false;
 };

@@ -29,6 +29,9 @@ const StyleColours kStyles[] = {
     {QsciLexerSQL::CommentLineHash, QColor(0x6a, 0x73, 0x7d), QColor(0x9a, 0xa4, 0xaf)},
 };
 
+// The indicator that marks a range (the statement being run).
+constexpr unsigned long kMarkIndicator = 8;
+
 bool IsDark(const QPalette &palette)
 {
     return palette.color(QPalette::Base).lightness() < 128;
@@ -58,6 +61,14 @@ SqlEditor::SqlEditor(QWidget *parent)
     // The horizontal scroll bar follows the longest line seen, not a fixed 2000 pixels.
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
     SendScintilla(SCI_SETSCROLLWIDTH, 1);
+    // Only what is shown is styled at once; the rest in idle time, so a long text opens and
+    // scrolls without waiting for the lexer to go through all of it.
+    SendScintilla(SCI_SETIDLESTYLING, long(SC_IDLESTYLING_AFTERVISIBLE));
+    // Offsets into the text as QString counts them, without walking the text from its start.
+    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
+    SendScintilla(SCI_INDICSETSTYLE, kMarkIndicator, long(INDIC_STRAIGHTBOX));
+    SendScintilla(SCI_INDICSETUNDER, kMarkIndicator, 1L);
+    SendScintilla(SCI_INDICSETALPHA, kMarkIndicator, 70L);
     m_font = font();
     m_textColour = palette().color(QPalette::Text);
     connect(this, &QsciScintilla::linesChanged, this, &SqlEditor::fitLineNumberMargin);
@@ -67,7 +78,86 @@ SqlEditor::SqlEditor(QWidget *parent)
 
 void SqlEditor::setPlainText(const QString &text)
 {
+    clearMark();
+    // Without undo collection the document stays at its save point while the text changes, so
+    // whoever follows textChanged sees it unmodified.
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    setModified(false);
     setText(text);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+}
+
+void SqlEditor::clear()
+{
+    setPlainText(QString());
+}
+
+void SqlEditor::insertPlainText(const QString &text)
+{
+    replaceSelectedText(text);
+}
+
+void SqlEditor::appendPlainText(const QString &text)
+{
+    append(isEmpty() ? text : QStringLiteral("\n") + text);
+}
+
+int SqlEditor::offsetOf(int position) const
+{
+    return static_cast<int>(SendScintilla(SCI_COUNTCODEUNITS, 0UL, static_cast<long>(position)));
+}
+
+int SqlEditor::positionOf(int offset) const
+{
+    const long position = SendScintilla(SCI_POSITIONRELATIVECODEUNITS, 0UL, static_cast<long>(offset));
+    // Past the end Scintilla answers 0; the end is what a caller means.
+    return offset > 0 && position == 0 ? length() : static_cast<int>(position);
+}
+
+int SqlEditor::cursorOffset() const
+{
+    return offsetOf(static_cast<int>(SendScintilla(SCI_GETCURRENTPOS)));
+}
+
+std::pair<int, int> SqlEditor::selectionOffsets() const
+{
+    return {offsetOf(static_cast<int>(SendScintilla(SCI_GETSELECTIONSTART))),
+            offsetOf(static_cast<int>(SendScintilla(SCI_GETSELECTIONEND)))};
+}
+
+void SqlEditor::setSelectionOffsets(int anchor, int cursor)
+{
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(positionOf(anchor)), static_cast<long>(positionOf(cursor)));
+}
+
+QString SqlEditor::textBetween(int start, int end) const
+{
+    return text(positionOf(start), positionOf(end));
+}
+
+void SqlEditor::markRange(int start, int end)
+{
+    clearMark();
+    const int from = positionOf(start);
+    SendScintilla(SCI_SETINDICATORCURRENT, static_cast<long>(kMarkIndicator));
+    SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(from), static_cast<long>(positionOf(end) - from));
+    m_marked = true;
+}
+
+void SqlEditor::clearMark()
+{
+    if (!m_marked)
+        return;
+    SendScintilla(SCI_SETINDICATORCURRENT, static_cast<long>(kMarkIndicator));
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0UL, static_cast<long>(length()));
+    m_marked = false;
+}
+
+void SqlEditor::setFont(const QFont &font)
+{
+    QWidget::setFont(font); // changeEvent takes it for the text
 }
 
 void SqlEditor::setTextFont(const QFont &font)
@@ -102,6 +192,7 @@ void SqlEditor::applyPalette(const QPalette &palette)
     setMarginsForegroundColor(palette.color(QPalette::PlaceholderText));
     setSelectionBackgroundColor(palette.color(QPalette::Highlight));
     setSelectionForegroundColor(palette.color(QPalette::HighlightedText));
+    SendScintilla(SCI_INDICSETFORE, kMarkIndicator, palette.color(QPalette::Highlight));
     setMatchedBraceBackgroundColor(dark ? QColor(0x3a, 0x5f, 0x3a) : QColor(0xc8, 0xf0, 0xc8));
     setUnmatchedBraceForegroundColor(dark ? QColor(0xff, 0x80, 0x80) : QColor(0xc0, 0x00, 0x00));
 }
@@ -109,8 +200,13 @@ void SqlEditor::applyPalette(const QPalette &palette)
 void SqlEditor::changeEvent(QEvent *event)
 {
     QsciScintilla::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    // The widget's font and palette text colour are the plain text's, as for any text editor.
+    if (event->type() == QEvent::FontChange && font() != m_font)
+        setTextFont(font());
+    if (event->type() == QEvent::PaletteChange) {
+        m_textColour = palette().color(QPalette::Text);
         applyPalette(palette());
+    }
 }
 
 void SqlEditor::fitLineNumberMargin()

@@ -4,20 +4,56 @@
 
 #include <QString>
 
+#include <utility>
+
 // A code editor for SQL on QScintilla: its SQL lexer colours keywords, strings, quoted identifiers,
 // numbers and comments, with colours chosen for the palette in use (light or dark, so that every
 // skin stays readable); plain text keeps the font and colour it is given. Line numbers in a margin
 // that grows with the text, matching brackets marked, the caret's line marked, both scroll bars,
 // UTF-8 text, undo and redo.
+//
+// It answers as a plain-text editor does where its owners need it: the plain text, a modified flag,
+// clear, insert and append, and the widget's font and palette text colour, which become the font
+// and colour of plain text.
 class SqlEditor final : public QsciScintilla
 {
     Q_OBJECT
 public:
     explicit SqlEditor(QWidget *parent = nullptr);
 
+    // The text as typed, lines ended by "\n".
     [[nodiscard]] QString toPlainText() const { return text(); }
+    // Replaces the whole text as a new start: no undo back past it, not modified (as a plain-text
+    // editor does). textChanged follows with the flag already clear.
     void setPlainText(const QString &text);
+    // Empties the text as setPlainText does.
+    void clear() override;
+    // Replaces the selection, or inserts at the cursor, as typing would (undoable, modified), and
+    // leaves the cursor after the text.
+    void insertPlainText(const QString &text);
+    // Adds the text as a line of its own at the end.
+    void appendPlainText(const QString &text);
+    [[nodiscard]] bool isEmpty() const { return length() == 0; }
 
+    // Positions as offsets into toPlainText() (UTF-16 units, as QString counts them).
+    [[nodiscard]] int cursorOffset() const;
+    // The selection's start and end; both the cursor's offset when nothing is selected.
+    [[nodiscard]] std::pair<int, int> selectionOffsets() const;
+    // Selects from anchor to cursor (the cursor alone when they are the same) and shows it.
+    void setSelectionOffsets(int anchor, int cursor);
+    void setCursorOffset(int offset) { setSelectionOffsets(offset, offset); }
+    // The text between two offsets.
+    [[nodiscard]] QString textBetween(int start, int end) const;
+
+    // A mark behind a range of the text (the statement being run), independent of the selection;
+    // one at a time.
+    void markRange(int start, int end);
+    void clearMark();
+    [[nodiscard]] bool hasMark() const { return m_marked; }
+
+    // The widget's font, which is the text's. (QScintilla's own setFont, hidden here, does nothing
+    // under a lexer; QWidget::setFont on this editor comes to the same as this.)
+    void setFont(const QFont &font);
     // The font and colour of plain text (and the font of every other style).
     void setTextFont(const QFont &font);
     void setTextColour(const QColor &colour);
@@ -42,9 +78,12 @@ protected:
 
 private:
     void fitLineNumberMargin();
+    [[nodiscard]] int positionOf(int offset) const;
+    [[nodiscard]] int offsetOf(int position) const;
 
     QsciLexerSQL *m_lexer = nullptr;
     QFont m_font;
     QColor m_textColour;
     int m_digits = 0;
+    bool m_marked = false;
 };

@@ -37,13 +37,9 @@ protected:
 
     void PlaceCursor(const QString &before, int length = 0)
     {
-        QTextCursor cursor = m_window->MemoSQL->textCursor();
         const int at = static_cast<int>(m_window->MemoSQL->toPlainText().indexOf(before));
         ASSERT_GE(at, 0);
-        cursor.setPosition(at);
-        if (length > 0)
-            cursor.setPosition(at + length, QTextCursor::KeepAnchor);
-        m_window->MemoSQL->setTextCursor(cursor);
+        m_window->MemoSQL->setSelectionOffsets(at, at + length);
     }
 
     void PressCtrlEnter()
@@ -72,7 +68,7 @@ TEST_F(ExecuteCurrent, ctrl_enter_runs_only_the_statement_at_the_cursor_through_
         << m_window->MemoErrorMessages->toPlainText().toStdString();
     ASSERT_EQ(m_window->History->Items().size(), history + 1);
     EXPECT_EQ(m_window->History->Items().last(), "INSERT INTO t VALUES (2)");
-    EXPECT_EQ(m_window->MemoSQL->extraSelections().size(), 1); // marked for a moment
+    EXPECT_TRUE(m_window->MemoSQL->hasMark()); // marked for a moment
     EXPECT_EQ(Rows(), "2");
 
     // A statement that a blank line ends, over two lines.
@@ -80,7 +76,7 @@ TEST_F(ExecuteCurrent, ctrl_enter_runs_only_the_statement_at_the_cursor_through_
     PressCtrlEnter();
     EXPECT_EQ(m_window->History->Items().last(), "INSERT INTO t\nVALUES (3)");
     EXPECT_EQ(Rows(), "2,3");
-    QTRY_VERIFY(m_window->MemoSQL->extraSelections().isEmpty());
+    QTRY_VERIFY(!m_window->MemoSQL->hasMark());
 }
 
 TEST_F(ExecuteCurrent, with_a_selection_ctrl_enter_and_execute_selection_run_the_selection)

@@ -106,9 +106,7 @@ TEST_F(SchemaPanel, enter_inserts_the_name_at_the_cursor_quoted_only_when_needed
     Connect();
     QTRY_COMPARE(Shown()->rowCount(), 4);
     m_window->MemoSQL->setPlainText("SELECT * FROM  WHERE 1 = 1");
-    QTextCursor cursor = m_window->MemoSQL->textCursor();
-    cursor.setPosition(14);
-    m_window->MemoSQL->setTextCursor(cursor);
+    m_window->MemoSQL->setCursorOffset(14);
 
     Tree()->setFocus();
     Tree()->setCurrentIndex(Row("order lines"));

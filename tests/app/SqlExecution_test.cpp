@@ -392,7 +392,7 @@ TEST_F(History, recall_replaces_the_editor_text_and_discards_the_file_name_witho
     list->setCurrentRow(1);
     KeyUp(Qt::Key_Return);
     EXPECT_EQ(m_window->MemoSQL->toPlainText(), "select a,\n  b\nfrom t");
-    EXPECT_EQ(m_window->MemoSQL->document()->blockCount(), 3);
+    EXPECT_EQ(m_window->MemoSQL->lines(), 3);
     EXPECT_EQ(m_window->FileName(), "");
     EXPECT_TRUE(m_window->FileSaveAs->isEnabled());
     EXPECT_EQ(m_window->History->Items().size(), 2) << "recall does not change the history";

@@ -89,13 +89,12 @@ TEST(SqlEditor, finds_and_replaces_case_insensitively_by_default)
     EXPECT_FALSE(editor.findText("nowhere"));
 }
 
-TEST(SqlEditor, a_dark_palette_gets_light_colours_and_the_users_text_colour_stays)
+TEST(SqlEditor, a_dark_palette_gets_light_colours_and_the_palettes_text_colour_is_the_texts)
 {
     SqlEditor editor;
-    editor.setTextColour(QColor(0x20, 0x40, 0x80));
     QPalette dark = editor.palette();
     dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+    dark.setColor(QPalette::Text, QColor(0x20, 0x40, 0x80)); // as the font choosers set it
     editor.setPalette(dark);
     QsciLexer *lexer = editor.lexer();
     ASSERT_TRUE(lexer);
