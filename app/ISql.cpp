@@ -513,6 +513,7 @@ void TISql::CreateWorkbench()
     schema.execute = SQLExecute;
     schema.gridMode = CheckBoxGridMode;
     Schema = new SchemaCommands(schema, *m_database);
+    MemoSQL->setCompletion(&Schema->Completion());
 
     Panels = new ActivePanelTracker({DockPanelSQL, DockPanelHistory, DockPanelResults, DockPanelMessages, DockPanelSchema},
                                     this);

@@ -49,15 +49,16 @@ void SchemaCommands::Connected()
 {
     m_stale = true;
     m_parts.browser->clear();
-    // A closed panel reads when it is opened again.
-    if (IsPanelOpen(m_parts.panel))
-        RefreshWhenStale();
+    m_completion.clear();
+    // Read whether the panel shows or not: completion needs the names too.
+    RefreshWhenStale();
 }
 
 void SchemaCommands::Disconnecting()
 {
     m_stale = true;
     m_parts.browser->clear();
+    m_completion.clear();
 }
 
 void SchemaCommands::PanelShown(bool visible)
@@ -90,6 +91,7 @@ void SchemaCommands::Refresh()
         return;
     }
     std::vector<CatalogueTable> tables;
+    std::vector<CatalogueColumnNames> columns;
     IdentifierStyle style;
     try {
         CommandExecutor::RunWork(
@@ -101,6 +103,15 @@ void SchemaCommands::Refresh()
                         TableRowsRead(rows);
                     return keepGoing();
                 });
+                // The column names are for completion alone: without them the table list still
+                // stands, unless the user cancelled.
+                try {
+                    columns = Catalogue::AllColumnNames(backend, [&](qsizetype) { return keepGoing(); });
+                } catch (const DataError &e) {
+                    if (e.kind() != DataError::Kind::Other) // cancelled, timed out, lost
+                        throw;
+                    Log().message(QStringLiteral("Schema: no column names to complete: ") + e.message());
+                }
             },
             Options, Indicator);
     } catch (const DataError &e) {
@@ -117,6 +128,10 @@ void SchemaCommands::Refresh()
         return;
     }
     m_stale = false;
+    m_completion.setTables(tables);
+    for (const CatalogueColumnNames &names : columns)
+        m_completion.addColumns(names.table, names.columns);
+    m_parts.editor->setIdentifierStyle(style);
     m_parts.browser->setIdentifierStyle(style);
     m_parts.browser->setTables(std::move(tables));
     Log().message(QStringLiteral("Schema: %1 tables and views").arg(m_parts.browser->model()->tableCount()));
@@ -144,6 +159,10 @@ void SchemaCommands::LoadColumns(const CatalogueTable &table)
             Report(QStringLiteral("The columns of %1 could not be read: %2").arg(table.name, e.message()), true);
         return;
     }
+    QStringList names;
+    for (const CatalogueColumn &column : columns)
+        names << column.name;
+    m_completion.setColumns(table, names);
     model->setColumns(table, std::move(columns));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/data/Catalogue.h"
 #include "platform/data/CommandExecutor.h"
+#include "platform/data/SqlCompletion.h"
 
 #include <QObject>
 
@@ -22,6 +23,10 @@ class WaitDialog;
 // expanded) on the data-access worker, like any command: the "Working..." dialog after its delay,
 // Cancel and Esc. Nothing of the user's transaction or open result changes. A failure is a line in
 // the Messages panel and leaves the tree as it was (empty after a failed first read).
+//
+// The same reads give the editor's completion its names: with the table list, the names of every
+// column of every table in one more catalogue read (a source that cannot give them leaves
+// completion with table names and keywords, and says so in the log only).
 //
 // The browser's wishes: a name goes into the editor at its cursor; Select Rows puts
 // "SELECT * FROM <name>" into a new text and executes it in grid mode.
@@ -50,6 +55,9 @@ public:
     void LoadColumns(const CatalogueTable &table);
     void SelectRows(const CatalogueTable &table, const QString &name);
 
+    // The names the editor completes: those of the open connection's catalogue.
+    [[nodiscard]] const SqlCompletion &Completion() const { return m_completion; }
+
     // How catalogue reads run; the wait indicator is the panel's own "Working..." dialog unless
     // replaced.
     CommandOptions Options;
@@ -69,4 +77,5 @@ private:
     TDMDatabase &m_database;
     WaitDialog *m_waitDialog = nullptr;
     bool m_stale = true; // the tree does not show the open connection's catalogue yet
+    SqlCompletion m_completion;
 };

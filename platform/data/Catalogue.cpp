@@ -171,6 +171,47 @@ std::vector<CatalogueColumn> Catalogue::Columns(ConnectionBackend &backend, cons
     return columns;
 }
 
+std::vector<CatalogueColumnNames> Catalogue::AllColumnNames(ConnectionBackend &backend, const Progress &progress)
+{
+    const std::unique_ptr<ResultSet> result =
+        Read(backend, CatalogueRequest{CatalogueRequest::Kind::AllColumns, {}, {}, {}}, progress);
+    const ResultSet &rows = *result;
+    std::vector<CatalogueColumnNames> tables;
+    // Rows come table by table; a table met again (a driver that orders otherwise) is joined up.
+    QHash<QStringList, std::size_t> seen;
+    std::vector<std::vector<std::pair<qint64, QString>>> ordered;
+    for (qsizetype row = 0; row < rows.rowCount(); ++row) {
+        const QString name = Text(rows, row, 3);
+        const QString table = Text(rows, row, 2);
+        if (name.isEmpty() || table.isEmpty())
+            continue;
+        const QString catalog = Text(rows, row, 0);
+        const QString schema = Text(rows, row, 1);
+        const QStringList key{catalog, schema, table};
+        auto found = seen.constFind(key);
+        if (found == seen.cend()) {
+            CatalogueColumnNames names;
+            names.table.catalog = catalog;
+            names.table.schema = schema;
+            names.table.name = table;
+            found = seen.insert(key, tables.size());
+            tables.push_back(std::move(names));
+            ordered.emplace_back();
+        }
+        auto &columns = ordered[found.value()];
+        columns.emplace_back(Number(rows, row, 16, static_cast<qint64>(columns.size()) + 1), name);
+    }
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        auto &columns = ordered[i];
+        std::stable_sort(columns.begin(), columns.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        tables[i].columns.reserve(static_cast<qsizetype>(columns.size()));
+        for (auto &column : columns)
+            tables[i].columns.append(std::move(column.second));
+    }
+    return tables;
+}
+
 bool Catalogue::IsUnsupported(const DataError &error)
 {
     return error.sqlState() == QLatin1String("IM001") || error.sqlState() == QLatin1String("HYC00");

@@ -3,6 +3,7 @@
 #include "platform/data/CatalogueRequest.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -22,6 +23,13 @@ struct CatalogueTable
     QString typeName; // as the source calls it ("TABLE", "VIEW", "SYSTEM TABLE", "SYNONYM" ...)
 
     bool operator==(const CatalogueTable &) const = default;
+};
+
+// The column names of one table or view, in their order.
+struct CatalogueColumnNames
+{
+    CatalogueTable table; // catalog, schema and name; the type is not known here
+    QStringList columns;
 };
 
 // A column of a table or view.
@@ -60,6 +68,10 @@ public:
     [[nodiscard]] static std::vector<CatalogueColumn> Columns(ConnectionBackend &backend, const CatalogueTable &table,
                                                               const Progress &progress = {});
 
+    // The names of every column of every table and view, in one read of the catalogue (for names
+    // to complete: no types, no keys), tables in no particular order.
+    [[nodiscard]] static std::vector<CatalogueColumnNames> AllColumnNames(ConnectionBackend &backend,
+                                                                          const Progress &progress = {});
     // The driver does not have the catalogue function (SQLSTATE IM001, HYC00).
     [[nodiscard]] static bool IsUnsupported(const DataError &error);
 };

@@ -11,11 +11,13 @@
 //   COLUMN_SIZE, BUFFER_LENGTH, DECIMAL_DIGITS, NUM_PREC_RADIX, NULLABLE, REMARKS, COLUMN_DEF,
 //   SQL_DATA_TYPE, SQL_DATETIME_SUB, CHAR_OCTET_LENGTH, ORDINAL_POSITION, IS_NULLABLE.
 // - PrimaryKeys (SQLPrimaryKeys): TABLE_CAT, TABLE_SCHEM, TABLE_NAME, COLUMN_NAME, KEY_SEQ, PK_NAME.
+// - AllColumns (SQLColumns of every table): the columns of Columns for every table and view of
+//   every schema; the request's names are not used.
 // Names are exact names, never patterns: a backend that takes patterns escapes them, and may still
 // answer rows of similar names, which the reader drops. A null schema or catalog stands for none.
 struct CatalogueRequest
 {
-    enum class Kind { Tables, Columns, PrimaryKeys };
+    enum class Kind { Tables, Columns, PrimaryKeys, AllColumns };
 
     Kind kind = Kind::Tables;
     QString catalog;

@@ -310,6 +310,13 @@ std::unique_ptr<StatementBackend> OdbcBackend::catalogue(const CatalogueRequest 
         };
         break;
     }
+    case CatalogueRequest::Kind::AllColumns:
+        // Null patterns match every schema, table and column.
+        call.name = "SQLColumns";
+        call.run = [](SQLHSTMT statement) {
+            return SQLColumnsW(statement, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+        };
+        break;
     case CatalogueRequest::Kind::PrimaryKeys:
         call.name = "SQLPrimaryKeys";
         call.run = [catalog = request.catalog, schema = request.schema, table = request.table](SQLHSTMT statement) {

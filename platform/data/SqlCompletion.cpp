@@ -76,6 +76,18 @@ void SqlCompletion::clear()
     setTables({});
 }
 
+void SqlCompletion::addColumns(const CatalogueTable &table, const QStringList &columns)
+{
+    QStringList &known = m_columns[table.name.toCaseFolded()];
+    if (known.isEmpty()) {
+        known = columns;
+        return;
+    }
+    for (const QString &column : columns)
+        if (!known.contains(column))
+            known.append(column);
+}
+
 bool SqlCompletion::hasColumns(const CatalogueTable &table) const
 {
     return m_columns.contains(table.name.toCaseFolded());
@@ -142,25 +154,40 @@ QHash<QString, QString> SqlCompletion::TablesNamed(QStringView statement)
 
 QStringList SqlCompletion::candidates(QStringView statement, qsizetype position, int minimumPrefix) const
 {
+    QStringList texts;
+    for (const Candidate &candidate : candidateList(statement, position, minimumPrefix))
+        texts << candidate.text;
+    return texts;
+}
+
+std::vector<SqlCompletion::Candidate> SqlCompletion::candidateList(QStringView statement, qsizetype position,
+                                                                   int minimumPrefix) const
+{
+    std::vector<Candidate> list;
+    const auto add = [&list](const QStringList &texts, bool keyword) {
+        for (const QString &text : texts)
+            list.push_back({text, keyword});
+    };
     const Word word = WordAt(statement, position);
     const QHash<QString, QString> named = TablesNamed(statement);
     QSet<QString> seen;
     if (!word.qualifier.isEmpty()) {
         const QString table = named.value(word.qualifier.toCaseFolded(), word.qualifier);
-        return Matching(m_columns.value(table.toCaseFolded()), word.prefix, seen);
+        add(Matching(m_columns.value(table.toCaseFolded()), word.prefix, seen), false);
+        return list;
     }
     if (word.prefix.size() < minimumPrefix)
-        return {};
+        return list;
     QStringList columns;
     for (const QString &table : named)
         columns += m_columns.value(table.toCaseFolded());
     QStringList tables;
     for (const CatalogueTable &table : m_tables)
         tables << table.name;
-    QStringList result = Matching(columns, word.prefix, seen);
-    result += Matching(tables, word.prefix, seen);
-    result += Matching(Keywords(), word.prefix, seen);
-    return result;
+    add(Matching(columns, word.prefix, seen), false);
+    add(Matching(tables, word.prefix, seen), false);
+    add(Matching(Keywords(), word.prefix, seen), true);
+    return list;
 }
 
 std::vector<CatalogueTable> SqlCompletion::tablesWithoutColumns(QStringView statement) const

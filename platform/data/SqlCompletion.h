@@ -26,8 +26,19 @@ public:
         QString qualifier;
     };
 
+    // One candidate: a name of the source, or a keyword (which is never quoted).
+    struct Candidate
+    {
+        QString text;
+        bool keyword = false;
+        bool operator==(const Candidate &) const = default;
+    };
+
+    // A new table list; the columns known so far are forgotten.
     void setTables(std::vector<CatalogueTable> tables);
     void setColumns(const CatalogueTable &table, const QStringList &columns);
+    // Adds columns to those known of the name (tables of one name in several schemas share them).
+    void addColumns(const CatalogueTable &table, const QStringList &columns);
     void clear();
     [[nodiscard]] bool hasColumns(const CatalogueTable &table) const;
 
@@ -39,6 +50,9 @@ public:
     // The candidates at the cursor in the statement; none while fewer than minimumPrefix
     // characters are typed, unless after a "." or when asked (minimumPrefix 0).
     [[nodiscard]] QStringList candidates(QStringView statement, qsizetype position, int minimumPrefix = 3) const;
+    // The same, telling keywords from names.
+    [[nodiscard]] std::vector<Candidate> candidateList(QStringView statement, qsizetype position,
+                                                       int minimumPrefix = 3) const;
     // Tables the statement names whose columns are not known yet: the reader may fetch them.
     [[nodiscard]] std::vector<CatalogueTable> tablesWithoutColumns(QStringView statement) const;
 

@@ -400,9 +400,24 @@ std::unique_ptr<StatementBackend> SqliteBackend::catalogue(const CatalogueReques
         "SELECT NULL AS TABLE_CAT, ?1 AS TABLE_SCHEM, ?2 AS TABLE_NAME, name AS COLUMN_NAME, pk AS KEY_SEQ,"
         " NULL AS PK_NAME FROM pragma_table_info(?2, coalesce(?1, 'main')) WHERE pk > 0 ORDER BY pk");
 
+    // Every column of the tables that the table list lists, table by table in its order.
+    static const QString allColumns = QStringLiteral(
+        "SELECT NULL AS TABLE_CAT, CASE WHEN l.schema = 'main' THEN NULL ELSE l.schema END AS TABLE_SCHEM,"
+        " l.name AS TABLE_NAME, c.name AS COLUMN_NAME, NULL AS DATA_TYPE, c.type AS TYPE_NAME,"
+        " NULL AS COLUMN_SIZE, NULL AS BUFFER_LENGTH, NULL AS DECIMAL_DIGITS, NULL AS NUM_PREC_RADIX,"
+        " CASE WHEN c.\"notnull\" THEN 0 ELSE 1 END AS NULLABLE, NULL AS REMARKS, c.dflt_value AS COLUMN_DEF,"
+        " NULL AS SQL_DATA_TYPE, NULL AS SQL_DATETIME_SUB, NULL AS CHAR_OCTET_LENGTH,"
+        " c.cid + 1 AS ORDINAL_POSITION, CASE WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END AS IS_NULLABLE"
+        " FROM pragma_table_list AS l JOIN pragma_table_xinfo(l.name, l.schema) AS c"
+        " WHERE l.type IN ('table', 'view', 'virtual') AND l.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
+        " AND c.hidden <> 1"
+        " ORDER BY l.schema <> 'main', l.schema, l.name, c.cid");
+
     switch (request.kind) {
     case CatalogueRequest::Kind::Tables:
         return prepare(tables);
+    case CatalogueRequest::Kind::AllColumns:
+        return prepare(allColumns);
     case CatalogueRequest::Kind::Columns:
     case CatalogueRequest::Kind::PrimaryKeys: {
         auto statement = prepare(request.kind == CatalogueRequest::Kind::Columns ? columns : keys);

@@ -1,7 +1,11 @@
 #include "platform/widgets/SqlEditor.h"
 
+#include "platform/data/SqlIdentifier.h"
+#include "platform/data/SqlStatementSplitter.h"
+
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -31,6 +35,31 @@ const StyleColours kStyles[] = {
 
 // The indicator that marks a range (the statement being run).
 constexpr unsigned long kMarkIndicator = 8;
+
+// How far around the cursor completion looks for the statement, in bytes each way.
+constexpr int kCompletionWindow = 16 * 1024;
+
+bool IsNameCharacter(int character)
+{
+    const QChar c = character >= 0 && character <= 0xffff ? QChar(character) : QChar();
+    return character > 0xffff || c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+
+bool IsLiteralOrComment(int style)
+{
+    switch (style) {
+    case QsciLexerSQL::SingleQuotedString:
+    case QsciLexerSQL::Comment:
+    case QsciLexerSQL::CommentLine:
+    case QsciLexerSQL::CommentDoc:
+    case QsciLexerSQL::CommentLineHash:
+    case QsciLexerSQL::CommentDocKeyword:
+    case QsciLexerSQL::CommentDocKeywordError:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool IsDark(const QPalette &palette)
 {
@@ -69,6 +98,17 @@ SqlEditor::SqlEditor(QWidget *parent)
     SendScintilla(SCI_INDICSETSTYLE, kMarkIndicator, long(INDIC_STRAIGHTBOX));
     SendScintilla(SCI_INDICSETUNDER, kMarkIndicator, 1L);
     SendScintilla(SCI_INDICSETALPHA, kMarkIndicator, 70L);
+    // The completion list: items one a line (names may hold blanks), in the order given, chosen
+    // ignoring case.
+    SendScintilla(SCI_AUTOCSETSEPARATOR, static_cast<long>('\n'));
+    SendScintilla(SCI_AUTOCSETTYPESEPARATOR, 0x1eL);
+    SendScintilla(SCI_AUTOCSETORDER, static_cast<long>(SC_ORDER_CUSTOM));
+    SendScintilla(SCI_AUTOCSETIGNORECASE, 1L);
+    SendScintilla(SCI_AUTOCSETCASEINSENSITIVEBEHAVIOUR, static_cast<long>(SC_CASEINSENSITIVEBEHAVIOUR_IGNORECASE));
+    SendScintilla(SCI_AUTOCSETMAXHEIGHT, 10L);
+    connect(this, &QsciScintillaBase::SCN_CHARADDED, this, &SqlEditor::characterAdded);
+    connect(this, qOverload<const char *, int>(&QsciScintillaBase::SCN_AUTOCSELECTION), this,
+            &SqlEditor::completionChosen);
     m_font = font();
     m_textColour = palette().color(QPalette::Text);
     connect(this, &QsciScintilla::linesChanged, this, &SqlEditor::fitLineNumberMargin);
@@ -264,6 +304,105 @@ int SqlEditor::replaceAll(const QString &text, const QString &replacement, bool 
     }
     endUndoAction();
     return count;
+}
+
+void SqlEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::ControlModifier) {
+        complete(true);
+        event->accept();
+        return;
+    }
+    QsciScintilla::keyPressEvent(event);
+}
+
+void SqlEditor::characterAdded(int character)
+{
+    if (character == '.' || IsNameCharacter(character))
+        complete(false);
+}
+
+void SqlEditor::complete(bool asked)
+{
+    const auto hide = [this] {
+        m_shown.clear();
+        if (isCompleting())
+            SendScintilla(SCI_AUTOCCANCEL);
+    };
+    if (!m_completion || isReadOnly()) {
+        hide();
+        return;
+    }
+    const int caret = static_cast<int>(SendScintilla(SCI_GETCURRENTPOS));
+    // The lexer has not styled a character just typed yet, but what comes before it is styled:
+    // a name character continues the literal or comment it follows.
+    const int typed =
+        asked ? caret : static_cast<int>(SendScintilla(SCI_POSITIONBEFORE, static_cast<unsigned long>(caret)));
+    if (typed > 0 && IsLiteralOrComment(styleAt(typed - 1))) {
+        hide();
+        return;
+    }
+    // The statement around the cursor, from a stretch of text that starts and ends on whole
+    // characters.
+    int from = std::max(caret - kCompletionWindow, 0);
+    if (from > 0)
+        from = static_cast<int>(SendScintilla(SCI_POSITIONBEFORE, static_cast<unsigned long>(from + 1)));
+    int to = std::min(caret + kCompletionWindow, length());
+    if (to < length())
+        to = static_cast<int>(SendScintilla(SCI_POSITIONBEFORE, static_cast<unsigned long>(to + 1)));
+    const QString before = text(from, caret);
+    const QString stretch = before + text(caret, to);
+    const qsizetype at = before.size();
+    const auto statement = SqlStatementSplitter::StatementAt(stretch, at);
+    const qsizetype start = statement ? std::min(statement->start, at) : at;
+    const qsizetype end = statement ? std::max(statement->end, at) : at;
+    m_shown = m_completion->candidateList(QStringView(stretch).mid(start, end - start), at - start, asked ? 0 : 3);
+    if (m_shown.empty()) {
+        hide();
+        return;
+    }
+    const SqlCompletion::Word word = SqlCompletion::WordAt(stretch, at);
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(m_shown.size()));
+    for (const SqlCompletion::Candidate &candidate : m_shown)
+        items << candidate.text;
+    const QByteArray list = items.join(QLatin1Char('\n')).toUtf8();
+    SendScintilla(SCI_AUTOCSHOW, static_cast<unsigned long>(word.prefix.toUtf8().size()), list.constData());
+}
+
+bool SqlEditor::isCompleting() const
+{
+    return SendScintilla(SCI_AUTOCACTIVE) != 0;
+}
+
+QStringList SqlEditor::completionItems() const
+{
+    QStringList items;
+    if (isCompleting())
+        for (const SqlCompletion::Candidate &candidate : m_shown)
+            items << candidate.text;
+    return items;
+}
+
+void SqlEditor::completionChosen(const char *text, int position)
+{
+    const QString chosen = QString::fromUtf8(text);
+    const auto found = std::find_if(m_shown.cbegin(), m_shown.cend(), [&chosen](const SqlCompletion::Candidate &c) {
+        return c.text == chosen;
+    });
+    if (found == m_shown.cend() || found->keyword)
+        return;
+    const QString quoted = SqlIdentifier::Quoted(found->text, m_style);
+    if (quoted == chosen)
+        return;
+    // The list would put the bare name in; the name as SQL text goes in its place.
+    SendScintilla(SCI_AUTOCCANCEL);
+    const QByteArray bytes = quoted.toUtf8();
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(position), caret);
+    SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(position + bytes.size()));
+    m_shown.clear();
 }
 
 int SqlEditor::styleAt(int position) const

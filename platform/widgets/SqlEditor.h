@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/data/CatalogueRequest.h"
+#include "platform/data/SqlCompletion.h"
 #include "platform/widgets/QsciIncludes.h"
 
 #include <QString>
 
 #include <utility>
+#include <vector>
 
 // A code editor for SQL on QScintilla: its SQL lexer colours keywords, strings, quoted identifiers,
 // numbers and comments, with colours chosen for the palette in use (light or dark, so that every
@@ -70,14 +73,31 @@ public:
     int replaceAll(const QString &text, const QString &replacement, bool caseSensitive = false,
                    bool wholeWords = false);
 
+    // Completion: a list of names and keywords for the word at the cursor, from three typed
+    // characters of a name, right after a "." and on Ctrl+Space, never inside a literal or a
+    // comment. The names come from the completion given (not owned, null for none); it looks at the
+    // statement around the cursor only, so the length of the text does not slow typing. A chosen
+    // name goes in quoted as the style needs; a keyword as listed.
+    void setCompletion(const SqlCompletion *completion) { m_completion = completion; }
+    void setIdentifierStyle(const IdentifierStyle &style) { m_style = style; }
+    // Shows the list for the word at the cursor, or hides it when nothing fits; asked is Ctrl+Space
+    // (no least number of characters).
+    void complete(bool asked);
+    [[nodiscard]] bool isCompleting() const;
+    // What the list shows, in its order.
+    [[nodiscard]] QStringList completionItems() const;
+
     // The lexer's style at a position (for tests and tools): one of QsciLexerSQL's styles.
     [[nodiscard]] int styleAt(int position) const;
 
 protected:
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void fitLineNumberMargin();
+    void characterAdded(int character);
+    void completionChosen(const char *text, int position);
     [[nodiscard]] int positionOf(int offset) const;
     [[nodiscard]] int offsetOf(int position) const;
 
@@ -86,4 +106,7 @@ private:
     QColor m_textColour;
     int m_digits = 0;
     bool m_marked = false;
+    const SqlCompletion *m_completion = nullptr;
+    IdentifierStyle m_style;
+    std::vector<SqlCompletion::Candidate> m_shown; // the list's items while it shows
 };

@@ -3,6 +3,7 @@
 #include "app/SqlHistory.h"
 #include "platform/widgets/DataGridModel.h"
 #include "platform/widgets/DataGridView.h"
+#include "tests/support/EventuallyTrue.h"
 #include "tests/support/MainWindowFixture.h"
 
 #include <QAction>
@@ -76,7 +77,7 @@ TEST_F(ExecuteCurrent, ctrl_enter_runs_only_the_statement_at_the_cursor_through_
     PressCtrlEnter();
     EXPECT_EQ(m_window->History->Items().last(), "INSERT INTO t\nVALUES (3)");
     EXPECT_EQ(Rows(), "2,3");
-    QTRY_VERIFY(!m_window->MemoSQL->hasMark());
+    ASSERT_EVENTUALLY(!m_window->MemoSQL->hasMark());
 }
 
 TEST_F(ExecuteCurrent, with_a_selection_ctrl_enter_and_execute_selection_run_the_selection)

@@ -9,6 +9,7 @@
 #include "platform/widgets/DataGridView.h"
 #include "platform/widgets/SchemaBrowser.h"
 #include "platform/widgets/SchemaTreeModel.h"
+#include "tests/support/EventuallyTrue.h"
 #include "tests/support/MainWindowFixture.h"
 
 #include <QAbstractProxyModel>
@@ -72,12 +73,14 @@ TEST_F(SchemaPanel, connecting_lists_the_tables_and_opening_one_shows_its_column
     EXPECT_EQ(m_window->tabifiedDockWidgets(m_window->DockPanelHistory),
               QList<QDockWidget *>({m_window->DockPanelSchema}));
     Connect();
-    QTRY_COMPARE(ShownNames(), QStringList({"customer", "open_orders", "order lines", "orders"}));
+    // With the registry table that connecting made in the file.
+    ASSERT_EVENTUALLY_EQ(ShownNames(),
+                         QStringList({"customer", "open_orders", "order lines", "orders", "trvnta30_systab"}));
 
     const QModelIndex orders = Row("orders");
     EXPECT_TRUE(Shown()->hasChildren(orders));
     Tree()->expand(orders);
-    QTRY_COMPARE(Shown()->rowCount(orders), 3);
+    ASSERT_EVENTUALLY_EQ(Shown()->rowCount(orders), 3);
     auto cell = [&](int row, int column) { return Shown()->index(row, column, orders).data().toString(); };
     EXPECT_EQ(ShownNames(orders), QStringList({"id", "line", "note"}));
     EXPECT_EQ(cell(0, SchemaTreeModel::TypeSection), "INTEGER");
@@ -95,7 +98,7 @@ TEST_F(SchemaPanel, connecting_lists_the_tables_and_opening_one_shows_its_column
     EXPECT_EQ(ShownNames(Row("orders")), QStringList({"note"}));
     EXPECT_TRUE(Tree()->isExpanded(Row("orders")));
     Browser()->filterEdit()->clear();
-    EXPECT_EQ(ShownNames().size(), 4);
+    EXPECT_EQ(ShownNames().size(), 5);
 
     m_window->Database().ActionDatabaseDisconnectExecute();
     EXPECT_EQ(Shown()->rowCount(), 0);
@@ -104,7 +107,7 @@ TEST_F(SchemaPanel, connecting_lists_the_tables_and_opening_one_shows_its_column
 TEST_F(SchemaPanel, enter_inserts_the_name_at_the_cursor_quoted_only_when_needed)
 {
     Connect();
-    QTRY_COMPARE(Shown()->rowCount(), 4);
+    ASSERT_EVENTUALLY_EQ(Shown()->rowCount(), 5);
     m_window->MemoSQL->setPlainText("SELECT * FROM  WHERE 1 = 1");
     m_window->MemoSQL->setCursorOffset(14);
 
@@ -121,13 +124,13 @@ TEST_F(SchemaPanel, enter_inserts_the_name_at_the_cursor_quoted_only_when_needed
 TEST_F(SchemaPanel, select_rows_runs_a_new_text_in_grid_mode)
 {
     Connect();
-    QTRY_COMPARE(Shown()->rowCount(), 4);
+    ASSERT_EVENTUALLY_EQ(Shown()->rowCount(), 5);
     m_window->CheckBoxGridMode->setChecked(false);
     Tree()->setCurrentIndex(Row("order lines"));
     ASSERT_TRUE(Browser()->SelectRows->isEnabled());
     Browser()->SelectRows->trigger();
-    QTRY_COMPARE(m_window->MemoSQL->toPlainText(), QString("SELECT * FROM \"order lines\""));
-    QTRY_COMPARE(Grid()->columnCount(), 1);
+    ASSERT_EVENTUALLY_EQ(m_window->MemoSQL->toPlainText(), QString("SELECT * FROM \"order lines\""));
+    ASSERT_EVENTUALLY_EQ(Grid()->columnCount(), 1);
     EXPECT_TRUE(m_window->CheckBoxGridMode->isChecked());
     EXPECT_TRUE(m_window->MemoErrorMessages->toPlainText().startsWith("Execution time: "));
 }
@@ -171,7 +174,7 @@ TEST_F(SchemaPanel, a_read_cancelled_half_way_leaves_an_empty_tree_and_a_usable_
         indicator.blockRead();
     };
     Connect();
-    QTRY_VERIFY(m_window->MemoErrorMessages->toPlainText().contains("Reading the list of tables was cancelled."));
+    ASSERT_EVENTUALLY(m_window->MemoErrorMessages->toPlainText().contains("Reading the list of tables was cancelled."));
     EXPECT_EQ(blocks, 1);
     EXPECT_EQ(Shown()->rowCount(), 0);
 
@@ -188,7 +191,7 @@ TEST_F(SchemaPanel, a_read_cancelled_half_way_leaves_an_empty_tree_and_a_usable_
 TEST_F(SchemaPanel, the_users_partly_fetched_result_and_transaction_survive_a_read)
 {
     Connect();
-    QTRY_COMPARE(Shown()->rowCount(), 4);
+    ASSERT_EVENTUALLY_EQ(Shown()->rowCount(), 5);
     Run("INSERT INTO customer (id, name) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
         "SELECT i, 'c' || i FROM n");
     Run("SELECT id, name FROM customer ORDER BY id");
@@ -198,7 +201,7 @@ TEST_F(SchemaPanel, the_users_partly_fetched_result_and_transaction_survive_a_re
 
     m_window->Schema->Refresh();
     Tree()->expand(Row("customer"));
-    QTRY_COMPARE(Shown()->rowCount(Row("customer")), 2);
+    ASSERT_EVENTUALLY_EQ(Shown()->rowCount(Row("customer")), 2);
 
     EXPECT_TRUE(m_window->Database().FDConnection1.inTransaction());
     EXPECT_TRUE(Grid()->loadAllRows("to test"));

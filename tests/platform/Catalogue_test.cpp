@@ -193,6 +193,26 @@ TEST_P(CatalogueTest, columns_come_in_order_with_type_nullability_and_the_key_in
                             [](const CatalogueColumn &column) { return column.keySequence == 0; }));
 }
 
+TEST_P(CatalogueTest, every_columns_name_comes_in_one_read_table_by_table_in_order)
+{
+    const std::vector<CatalogueColumnNames> all = Catalogue::AllColumnNames(*m_backend);
+    const auto columnsOf = [&](const QString &schema, const QString &name) -> std::optional<QStringList> {
+        const auto found = std::find_if(all.begin(), all.end(), [&](const CatalogueColumnNames &names) {
+            return names.table.schema == schema && names.table.name == name;
+        });
+        if (found == all.end())
+            return std::nullopt;
+        return found->columns;
+    };
+    EXPECT_EQ(columnsOf(userSchema(), m_prefix + "orders"), QStringList({"id", "line", "note", "amount"}));
+    EXPECT_EQ(columnsOf(userSchema(), m_prefix + "big_orders"), QStringList({"id", "amount"}));
+    EXPECT_EQ(columnsOf(userSchema(), m_prefix + "a_b"), QStringList({"only_here"}));
+    EXPECT_EQ(columnsOf(userSchema(), m_prefix + "axb"), QStringList({"not_here"}));
+    if (!m_schema.isEmpty()) { // the same name in another schema keeps its own columns
+        EXPECT_EQ(columnsOf(m_schema, m_prefix + "orders"), QStringList({"other"}));
+    }
+}
+
 TEST_P(CatalogueTest, a_name_is_never_taken_for_a_pattern)
 {
     const std::vector<CatalogueTable> tables = Catalogue::Tables(*m_backend);

@@ -7,6 +7,7 @@
 #include "platform/widgets/GridFilterBox.h"
 #include "platform/widgets/GridHeaderView.h"
 #include "platform/widgets/GridNavigator.h"
+#include "tests/support/EventuallyTrue.h"
 #include "tests/support/QueryFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -509,7 +510,7 @@ TEST_F(GridView, a_large_flat_result_scrolls_by_rows_and_fetches_blocks_as_the_e
 
     QScrollBar *bar = tree->verticalScrollBar();
     bar->setValue(bar->maximum());
-    QTRY_VERIFY(tree->shownRowCount() > first);
+    ASSERT_EVENTUALLY(tree->shownRowCount() > first);
     EXPECT_LT(tree->shownRowCount(), 100000);
     EXPECT_EQ(tree->topPosition(), bar->value());
     const QModelIndex top = tree->indexAt(QPoint(5, 1));

@@ -27,16 +27,21 @@ void Change(ConnectionBackend &backend, const QString &sql)
     backend.prepare(sql)->execute();
 }
 
-// Names read from a real catalogue, as the schema browser's reader gives them.
-void Load(SqlCompletion &completion, ConnectionBackend &backend, const QString &prefix)
+// Names read from a real catalogue as the workbench reads them: the table list and every
+// column's name in one read; or, with readTables, a table's columns the way the schema browser
+// reads them when a table is opened.
+void Load(SqlCompletion &completion, ConnectionBackend &backend, const QString &prefix, bool readTables = false)
 {
     std::vector<CatalogueTable> tables = Catalogue::Tables(backend);
-    std::vector<CatalogueTable> ours;
-    for (const CatalogueTable &table : tables)
-        if (table.name.startsWith(prefix))
-            ours.push_back(table);
     completion.setTables(tables);
-    for (const CatalogueTable &table : ours) {
+    if (!readTables) {
+        for (const CatalogueColumnNames &names : Catalogue::AllColumnNames(backend))
+            completion.addColumns(names.table, names.columns);
+        return;
+    }
+    for (const CatalogueTable &table : tables) {
+        if (!table.name.startsWith(prefix))
+            continue;
         QStringList columns;
         for (const CatalogueColumn &column : Catalogue::Columns(backend, table))
             columns << column.name;
@@ -97,9 +102,12 @@ TEST_F(Completion, offers_names_from_postgresql)
                         .arg(prefix));
     Change(backend, QStringLiteral("CREATE TABLE %1order_lines (order_id integer, item text)").arg(prefix));
     backend.commit();
-    SqlCompletion completion;
-    Load(completion, backend, prefix);
-    ExpectCompletions(completion, prefix);
+    for (const bool readTables : {false, true}) {
+        SCOPED_TRACE(readTables ? "columns read table by table" : "every column in one read");
+        SqlCompletion completion;
+        Load(completion, backend, prefix, readTables);
+        ExpectCompletions(completion, prefix);
+    }
     Change(backend, QStringLiteral("DROP TABLE %1orders, %1order_lines").arg(prefix));
     backend.commit();
 }
