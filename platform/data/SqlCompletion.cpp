@@ -173,7 +173,17 @@ std::vector<SqlCompletion::Candidate> SqlCompletion::candidateList(QStringView s
     QSet<QString> seen;
     if (!word.qualifier.isEmpty()) {
         const QString table = named.value(word.qualifier.toCaseFolded(), word.qualifier);
-        add(Matching(m_columns.value(table.toCaseFolded()), word.prefix, seen), false);
+        const auto columns = m_columns.constFind(table.toCaseFolded());
+        if (columns != m_columns.cend()) {
+            add(Matching(*columns, word.prefix, seen), false);
+            return list;
+        }
+        // Not a table with known columns: perhaps a schema, whose tables are offered.
+        QStringList tables;
+        for (const CatalogueTable &known : m_tables)
+            if (known.schema.compare(word.qualifier, Qt::CaseInsensitive) == 0)
+                tables << known.name;
+        add(Matching(tables, word.prefix, seen), false);
         return list;
     }
     if (word.prefix.size() < minimumPrefix)

@@ -11,7 +11,8 @@
 // What to offer while SQL is typed: SQL keywords and the connected source's table, view and column
 // names. It knows the names it was given (the catalogue is read elsewhere, on the worker) and reads
 // the statement around the cursor:
-// - after "name." only the columns of that table, or of the table that "name" is an alias of;
+// - after "name." only the columns of that table, or of the table that "name" is an alias of, or
+//   when "name" is no table but a schema, the tables of that schema;
 // - else the columns of the tables the statement names (FROM, JOIN, UPDATE, INTO) first, then
 //   tables and views, then keywords, each group sorted, matching the typed prefix ignoring case.
 class SqlCompletion

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -200,9 +201,13 @@ void SqlEditor::setFont(const QFont &font)
     QWidget::setFont(font); // changeEvent takes it for the text
 }
 
-void SqlEditor::setTextFont(const QFont &font)
+void SqlEditor::setTextFont(const QFont &given)
 {
-    m_font = font;
+    m_font = given;
+    // Scintilla sizes its styles in points: a font sized in pixels goes in at its size in points.
+    QFont font = given;
+    if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
+        font.setPointSizeF(font.pixelSize() * 72.0 / logicalDpiY());
     m_lexer->setFont(font); // every style
     m_lexer->setDefaultFont(font);
     setMarginsFont(font);
@@ -362,6 +367,19 @@ void SqlEditor::complete(bool asked)
         return;
     }
     const SqlCompletion::Word word = SqlCompletion::WordAt(stretch, at);
+    // QScintilla places its list on the screen under the word and fails without a screen there
+    // (a window partly off the screens): no list then.
+    const long wordStart = SendScintilla(SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(from),
+                                         static_cast<long>(word.start));
+    const QPoint top(static_cast<int>(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, wordStart)),
+                     static_cast<int>(SendScintilla(SCI_POINTYFROMPOSITION, 0UL, wordStart)));
+    const int lineHeight = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, 0UL));
+    for (const QPoint &corner : {top, top + QPoint(0, 2 * lineHeight)}) {
+        if (!QGuiApplication::screenAt(viewport()->mapToGlobal(corner))) {
+            hide();
+            return;
+        }
+    }
     QStringList items;
     items.reserve(static_cast<qsizetype>(m_shown.size()));
     for (const SqlCompletion::Candidate &candidate : m_shown)

@@ -130,3 +130,19 @@ TEST(CompletionWords, the_word_at_the_cursor_and_the_tables_a_statement_names)
 }
 
 } // namespace
+
+TEST(CompletionSchemas, after_a_schemas_name_its_tables_are_offered)
+{
+    SqlCompletion completion;
+    const auto table = [](const char *schema, const char *name) {
+        return CatalogueTable{{}, QString::fromLatin1(schema), QString::fromLatin1(name), CatalogueTable::Type::Table, {}};
+    };
+    completion.setTables({table("sales", "orders"), table("sales", "regions"), table("hr", "staff"), table("hr", "payroll")});
+    completion.setColumns(table("hr", "payroll"), {QStringLiteral("amount")});
+    EXPECT_EQ(At(completion, "SELECT * FROM SALES.|"), QStringList({"orders", "regions"})) << "ignoring case";
+    EXPECT_EQ(At(completion, "SELECT * FROM sales.r|"), QStringList({"regions"}));
+    EXPECT_EQ(At(completion, "SELECT * FROM hr.|"), QStringList({"payroll", "staff"}));
+    EXPECT_EQ(At(completion, "SELECT payroll.| FROM hr.payroll"), QStringList({"amount"}));
+    // An alias whose columns are not known offers nothing rather than tables.
+    EXPECT_TRUE(At(completion, "SELECT x.| FROM unknown x").isEmpty());
+}

@@ -58,6 +58,70 @@ TEST(SqlEditor, keeps_text_as_it_is_and_tells_whether_it_was_changed)
     EXPECT_EQ(editor.toPlainText(), text);
 }
 
+TEST(SqlEditor, answers_as_a_plain_text_editor_with_offsets_that_count_as_qstring_does)
+{
+    SqlEditor editor;
+    editor.insertPlainText(QStringLiteral("typed"));
+    EXPECT_TRUE(editor.isModified());
+    // A new text starts afresh: not modified, nothing to undo, and textChanged sees it so.
+    bool modifiedWhenChanged = true;
+    const auto connection = QObject::connect(&editor, &SqlEditor::textChanged, &editor,
+                                             [&] { modifiedWhenChanged = editor.isModified(); });
+    const QString text = QString::fromUtf8("SELECT 'Zoë 😀' FROM t;\nSELECT 2");
+    editor.setPlainText(text);
+    QObject::disconnect(connection);
+    EXPECT_FALSE(modifiedWhenChanged);
+    EXPECT_FALSE(editor.isModified());
+    EXPECT_FALSE(editor.isUndoAvailable());
+
+    // Offsets are QString's (the emoji is two), whatever the bytes of UTF-8.
+    const int from = static_cast<int>(text.indexOf(u'F'));
+    editor.setSelectionOffsets(from, from + 6);
+    EXPECT_EQ(editor.selectedText(), "FROM t");
+    EXPECT_EQ(editor.selectionOffsets(), std::make_pair(from, from + 6));
+    EXPECT_EQ(editor.cursorOffset(), from + 6);
+    EXPECT_EQ(editor.textBetween(7, 15), QString::fromUtf8("'Zoë 😀'"));
+    editor.setCursorOffset(static_cast<int>(text.size()) + 10); // past the end: the end
+    EXPECT_EQ(editor.cursorOffset(), text.size());
+
+    editor.setSelectionOffsets(from, from + 4);
+    editor.insertPlainText(QStringLiteral("from")); // replaces the selection, cursor after it
+    EXPECT_EQ(editor.cursorOffset(), from + 4);
+    EXPECT_TRUE(editor.isModified());
+    editor.appendPlainText(QStringLiteral("SELECT 3"));
+    EXPECT_TRUE(editor.toPlainText().endsWith("SELECT 2\nSELECT 3"));
+    editor.markRange(0, 6);
+    EXPECT_TRUE(editor.hasMark());
+    editor.clear();
+    EXPECT_TRUE(editor.isEmpty());
+    EXPECT_FALSE(editor.isModified());
+    EXPECT_FALSE(editor.hasMark());
+    editor.appendPlainText(QStringLiteral("SELECT 4"));
+    EXPECT_EQ(editor.toPlainText(), "SELECT 4");
+}
+
+TEST(SqlEditor, the_widgets_font_and_text_colour_are_the_texts_even_in_pixels)
+{
+    SqlEditor editor;
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(13);
+    editor.setFont(font);
+    EXPECT_EQ(editor.font().pixelSize(), 13);
+    QsciLexer *lexer = editor.lexer();
+    const QFont styled = lexer->font(QsciLexerSQL::Keyword);
+    EXPECT_EQ(styled.family(), "DejaVu Sans Mono");
+    EXPECT_NEAR(styled.pointSizeF(), 13 * 72.0 / editor.logicalDpiY(), 0.01);
+    // Set through QWidget, as the font choosers do.
+    font.setPixelSize(20);
+    static_cast<QWidget &>(editor).setFont(font);
+    EXPECT_NEAR(lexer->font(QsciLexerSQL::Default).pointSizeF(), 20 * 72.0 / editor.logicalDpiY(), 0.01);
+    QPalette palette = editor.palette();
+    palette.setColor(QPalette::Text, QColor(0x80, 0, 0));
+    editor.setPalette(palette);
+    EXPECT_EQ(lexer->color(QsciLexerSQL::Default), QColor(0x80, 0, 0));
+    EXPECT_EQ(lexer->color(QsciLexerSQL::Identifier), QColor(0x80, 0, 0));
+}
+
 TEST(SqlEditor, the_line_number_margin_grows_with_the_lines)
 {
     SqlEditor editor;
