@@ -8,13 +8,12 @@
 #include "platform/log/Logger.h"
 #include "platform/widgets/SchemaBrowser.h"
 #include "platform/widgets/SchemaTreeModel.h"
+#include "platform/widgets/SqlEditor.h"
 #include "platform/widgets/WaitDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDockWidget>
-#include "platform/widgets/SqlEditor.h"
-
 #include <QPlainTextEdit>
 #include <QTimer>
 
