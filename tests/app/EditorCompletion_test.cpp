@@ -1,8 +1,6 @@
 #include "app/ISql.h"
 #include "app/MenuImages.h"
 #include "database/DMDatabase.h"
-#include "platform/data/ConnectionParameters.h"
-#include "platform/data/SqliteBackend.h"
 #include "platform/widgets/SchemaBrowser.h"
 #include "platform/widgets/SchemaTreeModel.h"
 #include "tests/support/EventuallyTrue.h"
@@ -23,12 +21,8 @@ protected:
         MainWindowOnSqlite::SetUp();
         if (HasFatalFailure())
             return;
-        SqliteBackend backend;
-        backend.open(ConnectionParameters::fromLines({QStringLiteral("Database=") + home() + "/work.sqlite"}));
-        for (const char *sql : {"CREATE TABLE customer (id INTEGER PRIMARY KEY, name TEXT, city TEXT)",
-                                "CREATE TABLE customs (code TEXT)", "CREATE TABLE \"order lines\" (item TEXT, qty INTEGER)"})
-            backend.prepare(QString::fromLatin1(sql))->execute();
-        backend.commit();
+        Prepare({"CREATE TABLE customer (id INTEGER PRIMARY KEY, name TEXT, city TEXT)", "CREATE TABLE customs (code TEXT)",
+                 "CREATE TABLE \"order lines\" (item TEXT, qty INTEGER)"});
     }
 
     [[nodiscard]] SqlEditor *Editor() const { return m_window->MemoSQL; }

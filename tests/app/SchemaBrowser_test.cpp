@@ -33,14 +33,9 @@ protected:
         MainWindowOnSqlite::SetUp();
         if (HasFatalFailure())
             return;
-        SqliteBackend backend;
-        backend.open(ConnectionParameters::fromLines({QStringLiteral("Database=") + home() + "/work.sqlite"}));
-        for (const char *sql :
-             {"CREATE TABLE orders (id INTEGER, line INTEGER, note TEXT NOT NULL, PRIMARY KEY (id, line))",
-              "CREATE TABLE customer (id INTEGER PRIMARY KEY, name VARCHAR(30))",
-              "CREATE TABLE \"order lines\" (item TEXT)", "CREATE VIEW open_orders AS SELECT id, note FROM orders"})
-            backend.prepare(QString::fromLatin1(sql))->execute();
-        backend.commit();
+        Prepare({"CREATE TABLE orders (id INTEGER, line INTEGER, note TEXT NOT NULL, PRIMARY KEY (id, line))",
+                 "CREATE TABLE customer (id INTEGER PRIMARY KEY, name VARCHAR(30))",
+                 "CREATE TABLE \"order lines\" (item TEXT)", "CREATE VIEW open_orders AS SELECT id, note FROM orders"});
     }
 
     [[nodiscard]] SchemaBrowser *Browser() const { return m_window->SchemaTree; }

@@ -6,6 +6,8 @@
 #include "app/MenuImages.h"
 #include "database/DMDatabase.h"
 #include "grid/FrameQGrid.h"
+#include "platform/data/ConnectionParameters.h"
+#include "platform/data/SqliteBackend.h"
 #include "system/DMSystem.h"
 
 #include <QAction>
@@ -13,6 +15,15 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
+
+void MainWindowOnSqlite::Prepare(std::initializer_list<const char *> statements)
+{
+    SqliteBackend backend;
+    backend.open(ConnectionParameters::fromLines({QStringLiteral("Database=") + home() + "/work.sqlite"}));
+    for (const char *sql : statements)
+        backend.prepare(QString::fromUtf8(sql))->execute();
+    backend.commit();
+}
 
 void MainWindowOnSqlite::SetUp()
 {

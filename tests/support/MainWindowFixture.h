@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 
 class DataGridView;
@@ -21,6 +22,9 @@ protected:
 
     // Connects to the file; fails the test when that does not work.
     void Connect();
+    // Runs the statements on the file through a connection of its own and commits them, before
+    // the window connects (tables the test starts with).
+    void Prepare(std::initializer_list<const char *> statements);
     // Runs the text as the user does: into the SQL panel, then Execute.
     void Run(const QString &sql);
     [[nodiscard]] DataGridView *Grid() const;
