@@ -123,6 +123,18 @@ std::vector<double> TypingMs(QWidget *editor, const std::function<void(int)> &pl
     return times;
 }
 
+// The process's resident memory, in megabytes.
+double ResidentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &row : status.readAll().split('\n'))
+        if (row.startsWith("VmRSS:"))
+            return row.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 void PrintLine(const char *what, const Figures &figures, const char *unit, double goal)
 {
     std::printf("  %-52s best %9.2f  median %9.2f  worst %9.2f %s   %s\n", what, figures.best, figures.median,
@@ -142,15 +154,20 @@ int main(int argc, char **argv)
     const qsizetype keysAt = arguments.indexOf(QStringLiteral("--keys"));
     const int keys = keysAt > 0 ? std::max(arguments.value(keysAt + 1).toInt(), 1) : 10;
     const int repetitions = 3;
+    // --only open|text|line runs one part (for a profiler)
+    const qsizetype onlyAt = arguments.indexOf(QStringLiteral("--only"));
+    const QString only = onlyAt > 0 ? arguments.value(onlyAt + 1) : QString();
+    const auto runs = [&only](const char *part) { return only.isEmpty() || only == QLatin1String(part); };
     const QString folder = QDir::tempPath() + QStringLiteral("/quillon-bench");
     QDir().mkpath(folder);
 
     std::printf("SQL editor on large texts (QScintilla) beside QPlainTextEdit, %d runs\n", repetitions);
     const QString script = WriteScript(folder, 50LL * 1024 * 1024);
-    std::printf("\nOpening %s (%.1f MB): read, put in, shown, painted (goal: a few seconds)\n", qPrintable(script),
-                static_cast<double>(QFileInfo(script).size()) / (1024.0 * 1024.0));
+    if (runs("open"))
+        std::printf("\nOpening %s (%.1f MB): read, put in, shown, painted (goal: a few seconds)\n", qPrintable(script),
+                    static_cast<double>(QFileInfo(script).size()) / (1024.0 * 1024.0));
     for (const bool scintilla : {true, false}) {
-        if (!scintilla && !withPlain)
+        if (!runs("open") || (!scintilla && !withPlain))
             continue;
         std::vector<double> times;
         for (int run = 0; run < repetitions; ++run)
@@ -158,7 +175,7 @@ int main(int argc, char **argv)
         PrintLine(scintilla ? "SqlEditor" : "QPlainTextEdit (reference)", Summary(times), "s", scintilla ? 5.0 : 0);
     }
 
-    {
+    if (runs("text")) {
         SqlEditor editor;
         editor.resize(760, 560);
         editor.show();
@@ -170,10 +187,11 @@ int main(int argc, char **argv)
         PrintLine("SqlEditor, in the middle of the text", Summary(TypingMs(&editor, place, 20, size / 2)), "ms", 50);
     }
 
-    const QString line = LongLine(5LL * 1024 * 1024);
-    std::printf("\nTyping into a text of one %.1f MB line, ms per key with painting (goal: under 50 ms)\n",
-                static_cast<double>(line.size()) / (1024.0 * 1024.0));
-    {
+    const QString line = runs("line") ? LongLine(5LL * 1024 * 1024) : QString();
+    if (runs("line")) {
+        const double residentBefore = ResidentMb();
+        std::printf("\nTyping into a text of one %.1f MB line, ms per key with painting (goal: under 50 ms)\n",
+                    static_cast<double>(line.size()) / (1024.0 * 1024.0));
         SqlEditor editor;
         SqlCompletion completion; // completion on, as in the window: the names of a small catalogue
         std::vector<CatalogueTable> tables;
@@ -191,8 +209,10 @@ int main(int argc, char **argv)
         const int size = static_cast<int>(editor.toPlainText().size());
         PrintLine("SqlEditor, at the end of the line", Summary(TypingMs(&editor, place, keys, size)), "ms", 50);
         PrintLine("SqlEditor, in the middle of the line", Summary(TypingMs(&editor, place, keys, size / 2)), "ms", 50);
+        std::printf("  resident memory with this editor: %.0f MB more than before it (%d text measurements kept)\n",
+                    ResidentMb() - residentBefore, editor.positionCacheSize());
     }
-    if (withPlain) {
+    if (runs("line") && withPlain) {
         QPlainTextEdit editor;
         editor.setLineWrapMode(QPlainTextEdit::NoWrap);
         editor.resize(760, 560); // within the offscreen screen (800 x 600)

@@ -2,7 +2,9 @@
 
 #include "platform/data/SqlIdentifier.h"
 #include "platform/data/SqlStatementSplitter.h"
+#include "platform/widgets/SqlEditorAccessible.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -40,6 +42,28 @@ constexpr unsigned long kMarkIndicator = 8;
 // How far around the cursor completion looks for the statement, in bytes each way.
 constexpr int kCompletionWindow = 16 * 1024;
 
+// Scintilla's own number of text measurements kept, and the most this editor keeps: one for
+// every few characters of the longest line (a 5 MB line needs about a million, some 40 MB).
+constexpr int kPositionCacheLeast = 1024;
+constexpr int kPositionCacheMost = 2'000'000;
+constexpr int kCharactersPerMeasurement = 4;
+
+// An insertion this long may have made the longest line longer.
+constexpr int kLongInsertion = 64 * 1024;
+
+qsizetype LongestLine(const QString &text)
+{
+    qsizetype longest = 0;
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    return longest;
+}
+
 bool IsNameCharacter(int character)
 {
     const QChar c = character >= 0 && character <= 0xffff ? QChar(character) : QChar();
@@ -71,8 +95,11 @@ bool IsDark(const QPalette &palette)
 
 SqlEditor::SqlEditor(QWidget *parent)
     : QsciScintilla(parent)
-    , m_lexer(new QsciLexerSQL(this))
 {
+    // Made here, not among the members' initialisers: adding a child sends this editor an event,
+    // and its handler looks at members initialised after the lexer's.
+    m_lexer = new QsciLexerSQL(this);
+    SqlEditorAccessible::Install();
     setUtf8(true);
     setEolMode(EolUnix);
     m_lexer->setFoldComments(false);
@@ -91,11 +118,18 @@ SqlEditor::SqlEditor(QWidget *parent)
     // The horizontal scroll bar follows the longest line seen, not a fixed 2000 pixels.
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
     SendScintilla(SCI_SETSCROLLWIDTH, 1);
-    // Only what is shown is styled at once; the rest in idle time, so a long text opens and
-    // scrolls without waiting for the lexer to go through all of it.
-    SendScintilla(SCI_SETIDLESTYLING, long(SC_IDLESTYLING_AFTERVISIBLE));
+    // The lexer styles the text as far as it is shown, no further (styling the rest in idle time
+    // would go through the rest of a long text again after each key).
+    SendScintilla(SCI_SETIDLESTYLING, long(SC_IDLESTYLING_NONE));
     // Offsets into the text as QString counts them, without walking the text from its start.
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
+    // Edits are told before they happen only, and reported when done (see reportChange).
+    SendScintilla(SCI_SETMODEVENTMASK, long(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MOD_CHANGEFOLD));
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char *text, int length, int, int, int, int, int, int) {
+                aboutToChange(position, type, text, length);
+            });
+    fitPositionCache(0);
     SendScintilla(SCI_INDICSETSTYLE, kMarkIndicator, long(INDIC_STRAIGHTBOX));
     SendScintilla(SCI_INDICSETUNDER, kMarkIndicator, 1L);
     SendScintilla(SCI_INDICSETALPHA, kMarkIndicator, 70L);
@@ -125,9 +159,12 @@ void SqlEditor::setPlainText(const QString &text)
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     setModified(false);
-    setText(text);
+    QsciScintilla::setText(text);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    m_largestInsert = 0;
+    fitPositionCache(LongestLine(text));
+    reportChange();
 }
 
 void SqlEditor::clear()
@@ -145,45 +182,215 @@ void SqlEditor::appendPlainText(const QString &text)
     append(isEmpty() ? text : QStringLiteral("\n") + text);
 }
 
-int SqlEditor::offsetOf(int position) const
+void SqlEditor::append(const QString &text)
 {
-    return static_cast<int>(SendScintilla(SCI_COUNTCODEUNITS, 0UL, static_cast<long>(position)));
+    QsciScintilla::append(text);
+    reportChange();
 }
 
-int SqlEditor::positionOf(int offset) const
+void SqlEditor::cut()
 {
-    const long position = SendScintilla(SCI_POSITIONRELATIVECODEUNITS, 0UL, static_cast<long>(offset));
+    QsciScintilla::cut();
+    reportChange();
+}
+
+void SqlEditor::insert(const QString &text)
+{
+    QsciScintilla::insert(text);
+    reportChange();
+}
+
+void SqlEditor::insertAt(const QString &text, int line, int index)
+{
+    QsciScintilla::insertAt(text, line, index);
+    reportChange();
+}
+
+void SqlEditor::paste()
+{
+    QsciScintilla::paste();
+    reportChange();
+}
+
+void SqlEditor::redo()
+{
+    QsciScintilla::redo();
+    reportChange();
+}
+
+void SqlEditor::removeSelectedText()
+{
+    QsciScintilla::removeSelectedText();
+    reportChange();
+}
+
+void SqlEditor::replace(const QString &replaceStr)
+{
+    QsciScintilla::replace(replaceStr);
+    reportChange();
+}
+
+void SqlEditor::replaceSelectedText(const QString &text)
+{
+    QsciScintilla::replaceSelectedText(text);
+    reportChange();
+}
+
+void SqlEditor::setText(const QString &text)
+{
+    QsciScintilla::setText(text);
+    m_largestInsert = 0;
+    fitPositionCache(LongestLine(text));
+    reportChange();
+}
+
+void SqlEditor::undo()
+{
+    QsciScintilla::undo();
+    reportChange();
+}
+
+bool SqlEditor::event(QEvent *event)
+{
+    const bool handled = QsciScintilla::event(event);
+    reportChange(); // a key, an input method's text
+    return handled;
+}
+
+bool SqlEditor::viewportEvent(QEvent *event)
+{
+    const bool handled = QsciScintilla::viewportEvent(event);
+    reportChange(); // a drop, a middle-button paste, the context menu's commands
+    return handled;
+}
+
+void SqlEditor::aboutToChange(int position, int type, const char *text, int length)
+{
+    if ((type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) == 0)
+        return;
+    if (!m_changing) {
+        m_changing = true;
+        m_linesBefore = lines();
+    }
+    if (type & SC_MOD_BEFOREINSERT)
+        m_largestInsert = std::max(m_largestInsert, length);
+    if (QAccessible::isActive()) { // what assistive tools will hear
+        const int offset = offsetAt(position);
+        if (type & SC_MOD_BEFOREINSERT)
+            m_edits.push_back({offset, {}, QString::fromUtf8(text, length)});
+        else
+            m_edits.push_back({offset, QsciScintilla::text(position, position + length), {}});
+    }
+    queueReport();
+}
+
+void SqlEditor::queueReport()
+{
+    // An edit made by a call that does not report it is reported once control is back in the
+    // event loop.
+    if (!m_reportQueued) {
+        m_reportQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_reportQueued = false;
+                reportChange();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void SqlEditor::reportChange()
+{
+    if (!m_changing)
+        return;
+    m_changing = false;
+    if (m_largestInsert >= kLongInsertion) {
+        qsizetype longest = 0;
+        for (int line = 0, count = lines(); line < count; ++line)
+            longest = std::max<qsizetype>(longest, SendScintilla(SCI_LINELENGTH, static_cast<unsigned long>(line)));
+        if (longest > m_positionCache * kCharactersPerMeasurement)
+            fitPositionCache(longest);
+    }
+    m_largestInsert = 0;
+    const std::vector<Edit> edits = std::exchange(m_edits, {});
+    for (const Edit &edit : edits) {
+        if (edit.inserted.isEmpty()) {
+            QAccessibleTextRemoveEvent removed(this, edit.offset, edit.removed);
+            QAccessible::updateAccessibility(&removed);
+        } else {
+            QAccessibleTextInsertEvent inserted(this, edit.offset, edit.inserted);
+            QAccessible::updateAccessibility(&inserted);
+        }
+    }
+    const bool linesChanged = lines() != m_linesBefore;
+    Q_EMIT textChanged();
+    if (linesChanged)
+        Q_EMIT QsciScintilla::linesChanged();
+}
+
+void SqlEditor::fitPositionCache(qsizetype longestLine)
+{
+    const int size = static_cast<int>(std::clamp<qsizetype>(longestLine / kCharactersPerMeasurement,
+                                                             kPositionCacheLeast, kPositionCacheMost));
+    if (size == m_positionCache)
+        return;
+    m_positionCache = size;
+    SendScintilla(SCI_SETPOSITIONCACHE, static_cast<unsigned long>(size));
+}
+
+int SqlEditor::offsetAt(int position) const
+{
+    const auto line = static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
+    return static_cast<int>(SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, long(SC_LINECHARACTERINDEX_UTF16)) +
+                            SendScintilla(SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart),
+                                          static_cast<long>(position)));
+}
+
+int SqlEditor::positionAt(int offset) const
+{
+    if (offset <= 0)
+        return 0;
+    const long line =
+        SendScintilla(SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset), long(SC_LINECHARACTERINDEX_UTF16));
+    const long lineOffset = SendScintilla(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
+                                          long(SC_LINECHARACTERINDEX_UTF16));
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long within = offset - lineOffset;
+    const long position =
+        SendScintilla(SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(lineStart), within);
     // Past the end Scintilla answers 0; the end is what a caller means.
-    return offset > 0 && position == 0 ? length() : static_cast<int>(position);
+    return position == 0 && within > 0 ? length() : static_cast<int>(position);
 }
 
 int SqlEditor::cursorOffset() const
 {
-    return offsetOf(static_cast<int>(SendScintilla(SCI_GETCURRENTPOS)));
+    return offsetAt(static_cast<int>(SendScintilla(SCI_GETCURRENTPOS)));
 }
 
 std::pair<int, int> SqlEditor::selectionOffsets() const
 {
-    return {offsetOf(static_cast<int>(SendScintilla(SCI_GETSELECTIONSTART))),
-            offsetOf(static_cast<int>(SendScintilla(SCI_GETSELECTIONEND)))};
+    return {offsetAt(static_cast<int>(SendScintilla(SCI_GETSELECTIONSTART))),
+            offsetAt(static_cast<int>(SendScintilla(SCI_GETSELECTIONEND)))};
 }
 
 void SqlEditor::setSelectionOffsets(int anchor, int cursor)
 {
-    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(positionOf(anchor)), static_cast<long>(positionOf(cursor)));
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(positionAt(anchor)), static_cast<long>(positionAt(cursor)));
 }
 
 QString SqlEditor::textBetween(int start, int end) const
 {
-    return text(positionOf(start), positionOf(end));
+    return text(positionAt(start), positionAt(end));
 }
 
 void SqlEditor::markRange(int start, int end)
 {
     clearMark();
-    const int from = positionOf(start);
+    const int from = positionAt(start);
     SendScintilla(SCI_SETINDICATORCURRENT, static_cast<long>(kMarkIndicator));
-    SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(from), static_cast<long>(positionOf(end) - from));
+    SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(from), static_cast<long>(positionAt(end) - from));
     m_marked = true;
 }
 

@@ -18,6 +18,11 @@
 // It answers as a plain-text editor does where its owners need it: the plain text, a modified flag,
 // clear, insert and append, and the widget's font and palette text colour, which become the font
 // and colour of plain text.
+//
+// Nothing it does per key grows with the length of the text before the cursor: textChanged and
+// linesChanged come once after each edit (a key, a drop, an undo, one call here), as a plain-text
+// editor sends them, not from inside the edit; QScintilla would count the characters from the
+// start of the text on every change to tell assistive tools where it was.
 class SqlEditor final : public QsciScintilla
 {
     Q_OBJECT
@@ -40,6 +45,10 @@ public:
 
     // Positions as offsets into toPlainText() (UTF-16 units, as QString counts them).
     [[nodiscard]] int cursorOffset() const;
+    // A byte position of the editor's as an offset, and back (past the end: the end); both go
+    // through the line index, so they cost the length of one line, not of the text before.
+    [[nodiscard]] int offsetAt(int position) const;
+    [[nodiscard]] int positionAt(int offset) const;
     // The selection's start and end; both the cursor's offset when nothing is selected.
     [[nodiscard]] std::pair<int, int> selectionOffsets() const;
     // Selects from anchor to cursor (the cursor alone when they are the same) and shows it.
@@ -89,17 +98,39 @@ public:
 
     // The lexer's style at a position (for tests and tools): one of QsciLexerSQL's styles.
     [[nodiscard]] int styleAt(int position) const;
+    // How many text measurements the editor keeps (grows with the longest line; for the bench).
+    [[nodiscard]] int positionCacheSize() const { return m_positionCache; }
+
+    // QScintilla's editing calls, each reporting its change when done.
+    void append(const QString &text) override;
+    void cut() override;
+    void insert(const QString &text) override;
+    void insertAt(const QString &text, int line, int index) override;
+    void paste() override;
+    void redo() override;
+    void removeSelectedText() override;
+    void replace(const QString &replaceStr) override;
+    void replaceSelectedText(const QString &text) override;
+    void setText(const QString &text) override;
+    void undo() override;
 
 protected:
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Scintilla tells of an edit before it happens; the change is reported after it.
+    void aboutToChange(int position, int type, const char *text, int length);
+    void queueReport();
+    void reportChange();
+    // Scintilla measures a changed line again in full, through a cache of the pieces it measured;
+    // a cache smaller than the pieces of the longest line makes each key cost seconds there.
+    void fitPositionCache(qsizetype longestLine);
     void fitLineNumberMargin();
     void characterAdded(int character);
     void completionChosen(const char *text, int position);
-    [[nodiscard]] int positionOf(int offset) const;
-    [[nodiscard]] int offsetOf(int position) const;
 
     QsciLexerSQL *m_lexer = nullptr;
     QFont m_font;
@@ -109,4 +140,18 @@ private:
     const SqlCompletion *m_completion = nullptr;
     IdentifierStyle m_style;
     std::vector<SqlCompletion::Candidate> m_shown; // the list's items while it shows
+    // An edit told of and not reported yet: the lines before it and the largest insertion.
+    bool m_changing = false;
+    bool m_reportQueued = false;
+    int m_linesBefore = 0;
+    int m_largestInsert = 0;
+    int m_positionCache = 0;
+    // What assistive tools hear of the edits, when they listen.
+    struct Edit
+    {
+        int offset;
+        QString removed;
+        QString inserted;
+    };
+    std::vector<Edit> m_edits;
 };

@@ -1,6 +1,7 @@
 #include "platform/widgets/SqlEditor.h"
 #include "platform/widgets/SqlFindBar.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -98,6 +99,113 @@ TEST(SqlEditor, answers_as_a_plain_text_editor_with_offsets_that_count_as_qstrin
     EXPECT_FALSE(editor.hasMark());
     editor.appendPlainText(QStringLiteral("SELECT 4"));
     EXPECT_EQ(editor.toPlainText(), "SELECT 4");
+}
+
+TEST(SqlEditor, offsets_and_positions_agree_on_every_line)
+{
+    SqlEditor editor;
+    const QString text = QString::fromUtf8("SELECT 'Zoë'\n\n-- 日本語 😀\nFROM t;\nx");
+    editor.setPlainText(text);
+    const QByteArray bytes = text.toUtf8();
+    for (int offset = 0; offset <= text.size(); ++offset) {
+        if (offset < text.size() && text[offset].isLowSurrogate())
+            continue; // inside the emoji
+        SCOPED_TRACE(offset);
+        const int position = editor.positionAt(offset);
+        EXPECT_EQ(position, text.left(offset).toUtf8().size());
+        EXPECT_EQ(editor.offsetAt(position), offset);
+        EXPECT_EQ(editor.textBetween(0, offset), text.left(offset));
+    }
+    EXPECT_EQ(editor.positionAt(static_cast<int>(text.size()) + 5), bytes.size());
+}
+
+void ShowFocused(SqlEditor &editor)
+{
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    editor.setFocus();
+}
+
+// Counts textChanged and linesChanged, and keeps the text as each textChanged found it.
+struct ChangeWatch
+{
+    explicit ChangeWatch(SqlEditor &editor)
+    {
+        QObject::connect(&editor, &SqlEditor::textChanged, &editor, [this, &editor] { texts << editor.toPlainText(); });
+        QObject::connect(&editor, &SqlEditor::linesChanged, &editor, [this] { ++lines; });
+    }
+    QStringList texts;
+    int lines = 0;
+};
+
+TEST(SqlEditor, reports_each_edit_once_when_it_is_done)
+{
+    SqlEditor editor;
+    editor.setPlainText("SELECT 1");
+    ShowFocused(editor);
+    editor.setCursorOffset(8);
+    ChangeWatch watch(editor);
+
+    QTest::keyClicks(&editor, ",2");
+    EXPECT_EQ(watch.texts, QStringList({"SELECT 1,", "SELECT 1,2"}));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    EXPECT_EQ(watch.texts.size(), 3);
+    EXPECT_EQ(watch.lines, 1);
+    editor.undo();
+    EXPECT_EQ(watch.texts.size(), 4);
+    EXPECT_EQ(watch.texts.back(), "SELECT 1"); // the typing was one step of undo
+    EXPECT_EQ(watch.lines, 2);
+    editor.replaceAll("SELECT", "select");
+    EXPECT_EQ(watch.texts.back(), "select 1");
+
+    // An edit through Scintilla's own messages is reported once the event loop runs.
+    const int before = static_cast<int>(watch.texts.size());
+    editor.SendScintilla(QsciScintilla::SCI_INSERTTEXT, 0UL, "-- ");
+    EXPECT_EQ(watch.texts.size(), before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watch.texts.size(), before + 1);
+    EXPECT_EQ(watch.texts.back(), "-- select 1");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watch.texts.size(), before + 1);
+}
+
+TEST(SqlEditor, shows_assistive_tools_its_text_in_qstring_offsets)
+{
+    SqlEditor editor;
+    editor.setPlainText(QString::fromUtf8("SELECT 'Zoë😀'\nFROM t"));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&editor);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleTextInterface *text = accessible->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+    EXPECT_EQ(text->characterCount(), 21);
+    EXPECT_EQ(text->text(7, 14), QString::fromUtf8("'Zoë😀'"));
+    text->setCursorPosition(20);
+    EXPECT_EQ(text->cursorPosition(), 20);
+    EXPECT_EQ(editor.cursorOffset(), 20);
+    text->setSelection(0, 15, 19);
+    EXPECT_EQ(editor.selectedText(), "FROM");
+    int start = 0;
+    int end = 0;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(15, 19));
+}
+
+TEST(SqlEditor, keeps_measurements_for_its_longest_line)
+{
+    SqlEditor editor;
+    editor.setPlainText("SELECT 1");
+    const int least = editor.positionCacheSize();
+    const QString longLine = QStringLiteral("(1, 'a'), ").repeated(40'000); // 400,000 characters
+    editor.setPlainText("SELECT 1\n" + longLine);
+    const int forLongLine = editor.positionCacheSize();
+    EXPECT_GE(forLongLine, 400'000 / 8);
+    editor.setCursorOffset(0);
+    editor.insertPlainText(longLine + longLine + "\n"); // a line twice as long, pasted
+    EXPECT_GT(editor.positionCacheSize(), forLongLine);
+    editor.setPlainText("SELECT 2");
+    EXPECT_EQ(editor.positionCacheSize(), least);
 }
 
 TEST(SqlEditor, the_widgets_font_and_text_colour_are_the_texts_even_in_pixels)
