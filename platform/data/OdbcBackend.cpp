@@ -2,6 +2,7 @@
 
 #include "platform/data/DataError.h"
 #include "platform/data/OdbcDataSources.h"
+#include "platform/data/OdbcStreaming.h"
 #include "platform/data/OdbcHandles.h"
 #include "platform/data/OdbcSession.h"
 #include "platform/data/OdbcStatement.h"
@@ -152,6 +153,38 @@ QString OdbcBackend::connectionString(const QString &driverId, const QString &od
     return pairs.join(QLatin1Char(';'));
 }
 
+QStringList OdbcBackend::streamingAttributes(const ConnectionParameters &parameters, const QString &standinLibrary) const
+{
+    if (!standinLibrary.isEmpty())
+        return {};
+    const QString advanced = parameters.value(QStringLiteral("ODBCAdvanced"));
+    QString dsn;
+    QString driverName = m_odbcDriverName;
+    QString library;
+    try {
+        if (driverName.isEmpty()) {
+            dsn = parameters.value(QStringLiteral("Database"));
+            if (dsn.isEmpty())
+                return {};
+            // The data source names its driver, or the driver's library itself.
+            driverName = OdbcDataSources::value(dsn, QStringLiteral("Driver"));
+            if (driverName.isEmpty())
+                driverName = OdbcDataSources::dataSourceDriver(dsn);
+            if (driverName.contains(QLatin1Char('/')))
+                std::swap(driverName, library);
+        }
+        if (library.isEmpty() && !driverName.isEmpty())
+            library = OdbcDataSources::driverLibrary(driverName);
+    } catch (const Exception &e) {
+        Log().exception(e);
+        return {};
+    }
+    // What the user set in ODBC Advanced or in the data source stays as it is.
+    return OdbcStreaming::MissingAttributes(OdbcStreaming::Recognise(driverName, library), [&](const QString &key) {
+        return OdbcStreaming::Sets(advanced, key) || (!dsn.isEmpty() && !OdbcDataSources::value(dsn, key).isEmpty());
+    });
+}
+
 void OdbcBackend::open(const ConnectionParameters &parameters)
 {
     close();
@@ -165,8 +198,15 @@ void OdbcBackend::open(const ConnectionParameters &parameters)
         }
         library = StandinOdbcDrivers::libraryFor(m_odbcDriverName, installed);
     }
-    const QString text = connectionString(m_driverId, m_odbcDriverName, parameters, library);
-    Log().note(QStringLiteral("ODBC connect (%1): %2").arg(m_driverId, Logger::maskSecrets(text)));
+    QString text = connectionString(m_driverId, m_odbcDriverName, parameters, library);
+    const QStringList streaming = streamingAttributes(parameters, library);
+    if (!streaming.isEmpty())
+        text += QLatin1Char(';') + streaming.join(QLatin1Char(';'));
+    Log().note(QStringLiteral("ODBC connect (%1): %2%3")
+                   .arg(m_driverId, Logger::maskSecrets(text),
+                        streaming.isEmpty() ? QString()
+                                            : QStringLiteral(" (added for rows as they come: %1)")
+                                                  .arg(streaming.join(QLatin1Char(';')))));
 
     SQLHANDLE rawEnvironment = SQL_NULL_HANDLE;
     SQLRETURN result = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &rawEnvironment);

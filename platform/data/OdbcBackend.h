@@ -54,7 +54,10 @@ public:
                                                   const QString &driverLibrary = {});
 
     // Connects without prompting; a backend that is open is closed first. Throws DataError with the
-    // driver's message (a wrong password, an unknown driver or data source ...).
+    // driver's message (a wrong password, an unknown driver or data source ...). For a driver that
+    // would read whole results at execute (see OdbcStreaming) the connection string gets the
+    // attributes that stream rows, unless ODBCAdvanced or the data source sets them; the log's
+    // connection line says what was added.
     void open(const ConnectionParameters &parameters) override;
     void close() noexcept override;
     [[nodiscard]] bool isOpen() const override;
@@ -84,6 +87,10 @@ public:
 
 private:
     void endTransaction(bool commit);
+    // The streaming attributes to add for the driver these parameters reach (none for a stand-in
+    // driver, loaded by its library).
+    [[nodiscard]] QStringList streamingAttributes(const ConnectionParameters &parameters,
+                                                  const QString &standinLibrary) const;
 
     QString m_driverId;
     QString m_odbcDriverName;

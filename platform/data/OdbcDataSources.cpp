@@ -187,3 +187,43 @@ QStringList OdbcDataSources::installedDrivers()
         names << QString::fromUtf8(reinterpret_cast<const char *>(name.data()));
     }
 }
+
+QString OdbcDataSources::driverLibrary(const QString &driverName)
+{
+    SQLHENV rawEnvironment = SQL_NULL_HENV;
+    SQLRETURN result = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &rawEnvironment);
+    if (!SQL_SUCCEEDED(result))
+        throwDriverManagerError(SQL_NULL_HENV, result, "SQLAllocHandle");
+    const EnvironmentHandle environment(rawEnvironment);
+    result = SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
+                           reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!SQL_SUCCEEDED(result))
+        throwDriverManagerError(environment.get(), result, "SQLSetEnvAttr");
+
+    std::vector<SQLCHAR> name(iniTextSize + 1);
+    // "key=value" pairs, each ended by a NUL, the list by another.
+    std::vector<SQLCHAR> attributes(8 * iniTextSize);
+    SQLSMALLINT nameLength = 0;
+    SQLSMALLINT attributesLength = 0;
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
+        result = SQLDrivers(environment.get(), direction, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                            &nameLength, attributes.data(), static_cast<SQLSMALLINT>(attributes.size()),
+                            &attributesLength);
+        if (result == SQL_NO_DATA)
+            return {};
+        if (!SQL_SUCCEEDED(result))
+            throwDriverManagerError(environment.get(), result, "SQLDrivers");
+        if (QString::fromUtf8(reinterpret_cast<const char *>(name.data())).compare(driverName, Qt::CaseInsensitive) != 0)
+            continue;
+        const auto *text = reinterpret_cast<const char *>(attributes.data());
+        const char *const end = text + std::min<std::size_t>(attributes.size(), static_cast<std::size_t>(attributesLength));
+        while (text < end && *text) {
+            const QString pair = QString::fromUtf8(text);
+            const qsizetype equals = pair.indexOf(QLatin1Char('='));
+            if (equals > 0 && pair.left(equals).trimmed().compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0)
+                return pair.mid(equals + 1).trimmed();
+            text += std::strlen(text) + 1;
+        }
+        return {};
+    }
+}

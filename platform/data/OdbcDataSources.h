@@ -35,4 +35,9 @@ public:
     // of the ODBCSYSINI folder that was set when the process first used ODBC. Throws DataError
     // when the driver manager fails.
     [[nodiscard]] static QStringList installedDrivers();
+
+    // The library file of an installed driver (its "Driver=" attribute in odbcinst.ini, as the
+    // driver manager lists it); empty when no driver has that name. Throws DataError when the
+    // driver manager fails.
+    [[nodiscard]] static QString driverLibrary(const QString &driverName);
 };

@@ -1,4 +1,5 @@
 #include "platform/data/OdbcBackend.h"
+#include "platform/data/OdbcDataSources.h"
 
 #include "platform/data/DataError.h"
 #include "platform/data/ResultSet.h"
@@ -585,6 +586,32 @@ TEST(OdbcBackendOpenTest, an_unknown_driver_fails_with_the_driver_managers_messa
     EXPECT_FALSE(log.contains("Secr3t")) << log.all().toStdString();
 }
 
+// The SQLite ODBC driver reads a whole result at execute unless StepAPI=1: it is added unless the
+// user's ODBC Advanced or the data source says otherwise, and the log says so.
+class OdbcStreamingOpenTest : public IsolatedTest
+{
+};
+
+TEST_F(OdbcStreamingOpenTest, the_sqlite_odbc_driver_gets_stepapi_unless_odbc_advanced_sets_it)
+{
+    EXPECT_TRUE(OdbcDataSources::driverLibrary(QStringLiteral("SQLite3")).endsWith(QLatin1String("libsqlite3odbc.so")));
+    EXPECT_EQ(OdbcDataSources::driverLibrary(QStringLiteral("No Such Driver")), QString());
+    struct Case
+    {
+        const char *advanced;
+        bool added;
+    };
+    for (const Case c : {Case{"", true}, Case{"StepAPI=0", false}, Case{"LongNames=1", true}}) {
+        SCOPED_TRACE(c.advanced);
+        const LogCapture log;
+        OdbcBackend backend(QStringLiteral("ODBC"), QStringLiteral("SQLite3"));
+        backend.open(ConnectionParameters::fromLines({QStringLiteral("Database=") + home() + "/s.sqlite",
+                                                      QStringLiteral("ODBCAdvanced=") + c.advanced}));
+        EXPECT_EQ(log.contains("(added for rows as they come: StepAPI=1)"), c.added) << log.all().toStdString();
+        EXPECT_EQ(log.contains(";StepAPI=1"), c.added) << log.all().toStdString();
+    }
+}
+
 class OdbcDataSourceTest : public OdbcDriverTest
 {
 };
@@ -620,6 +647,48 @@ protected:
         setUpSource(postgresSource);
     }
 };
+
+// psqlODBC reads a whole result at execute unless UseDeclareFetch=1, and then fetches 100 rows a
+// round trip unless Fetch says more: with neither set, the server sees cursors of 10,000 rows.
+TEST_F(PostgresOdbcTest, psqlodbc_streams_in_fetches_of_ten_thousand_rows_unless_odbc_advanced_says_otherwise)
+{
+    struct Case
+    {
+        QString advanced;
+        const char *fetch; // the server's last statement of the streaming connection, or none
+        const char *added;
+    };
+    const QString port = QStringLiteral("Port=%1").arg(m_server.port());
+    for (const Case &c : {Case{port, "fetch 10000 in", "UseDeclareFetch=1;Fetch=10000"},
+                          Case{port + ";Fetch=250", "fetch 250 in", "UseDeclareFetch=1"},
+                          Case{port + ";UseDeclareFetch=0", nullptr, "Fetch=10000"}}) {
+        ConnectionParameters parameters = m_server.odbcParameters();
+        parameters.set(QStringLiteral("ODBCAdvanced"), c.advanced);
+        const LogCapture log;
+        OdbcBackend streaming(QStringLiteral("ODBC"), PostgresServer::odbcDriverName());
+        streaming.open(parameters);
+        const qint64 pid = selectAll(streaming, QStringLiteral("SELECT pg_backend_pid()"))->integer(0, 0);
+        // A text column: one row per SQLFetch, so the driver fetches as many rows as Fetch says.
+        auto statement = streaming.prepare(QStringLiteral("SELECT g::text FROM generate_series(1, 30000) g"));
+        ASSERT_TRUE(statement->execute());
+        ResultSet rows(statement->fields());
+        ASSERT_EQ(statement->fetch(rows, 10), 10);
+        const auto activity =
+            selectAll(*m_backend, QStringLiteral("SELECT query FROM pg_stat_activity WHERE pid = %1").arg(pid));
+        m_backend->rollback(); // the server keeps one view of its activity a transaction
+        if (c.fetch) {
+            ASSERT_EQ(activity->rowCount(), 1);
+            EXPECT_TRUE(activity->text(0, 0).contains(QLatin1String(c.fetch), Qt::CaseInsensitive))
+                << activity->text(0, 0).toStdString();
+        } else {
+            ASSERT_EQ(activity->rowCount(), 1);
+            EXPECT_FALSE(activity->text(0, 0).contains(QLatin1String("fetch"), Qt::CaseInsensitive))
+                << activity->text(0, 0).toStdString();
+        }
+        EXPECT_TRUE(log.contains(QStringLiteral("(added for rows as they come: %1)").arg(c.added)))
+            << log.all().toStdString();
+    }
+}
 
 TEST_F(PostgresOdbcTest, a_wrong_password_fails_with_the_servers_message)
 {
