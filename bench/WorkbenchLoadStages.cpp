@@ -302,7 +302,8 @@ QString PostgresSelectSql(qint64 rows)
 
 QString PostgresCursorAttributes()
 {
-    return QStringLiteral("UseDeclareFetch=1;Fetch=1000");
+    // What the data-access layer adds for psqlODBC when the user sets nothing.
+    return QStringLiteral("UseDeclareFetch=1;Fetch=10000");
 }
 
 QString PostgresConnectionString(const QString &attributes)
@@ -498,8 +499,8 @@ StageReport BareOdbc(const StageRequest &request, Backend backend)
 }
 
 // A connection of the data-access layer: "SQLite", or "ODBC" with the SQLite ODBC driver or with
-// psqlODBC. For psqlODBC the attributes go to ODBC Advanced, which the backend appends to the
-// connection string as written: the layer connects with the bare loop's connection string.
+// psqlODBC, as a user sets them up: no streaming options (the backend adds them, which makes the
+// bare loop's connection string). For psqlODBC the server's attributes go to ODBC Advanced.
 void OpenConnection(Connection &connection, Backend backend, const QString &database)
 {
     switch (backend) {
@@ -507,14 +508,12 @@ void OpenConnection(Connection &connection, Backend backend, const QString &data
         DriverManager::instance().setOdbcDriverName(QStringLiteral("ODBC"), QStringLiteral("SQLite3"));
         connection.setDriverId(QStringLiteral("ODBC"));
         connection.params().add(QStringLiteral("Database"), database);
-        connection.params().add(QStringLiteral("ODBCAdvanced"), QStringLiteral("StepAPI=1"));
         break;
     case Backend::Postgres:
         DriverManager::instance().setOdbcDriverName(QStringLiteral("ODBC"),
                                                     QString::fromLatin1(WorkbenchData::kPostgresDriver));
         connection.setDriverId(QStringLiteral("ODBC"));
-        connection.params().add(QStringLiteral("ODBCAdvanced"),
-                                WorkbenchData::PostgresCursorAttributes() + QLatin1Char(';') + database);
+        connection.params().add(QStringLiteral("ODBCAdvanced"), database);
         break;
     case Backend::Sqlite:
         connection.setDriverId(QStringLiteral("SQLite"));
