@@ -12,17 +12,22 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 
+#ifdef QUILLON_BENCH_LIBPQ
+#include <libpq-fe.h>
+#endif
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -184,12 +189,72 @@ std::string Letters(qint64 seed, int length, bool capital)
     return text;
 }
 
+// The text-heavy table, built by the same statement in SQLite and in PostgreSQL from a row number
+// r (0 to 999,999): the reals computed in double precision from integers, the texts cut from one
+// run of 62 characters.
+constexpr char kTextsCreateSqlite[] =
+    "CREATE TABLE texts(id INTEGER PRIMARY KEY, quantity INTEGER NOT NULL, created INTEGER NOT NULL,"
+    " price REAL NOT NULL, weight REAL NOT NULL, ratio REAL NOT NULL, name TEXT NOT NULL,"
+    " city TEXT NOT NULL, street TEXT NOT NULL, note TEXT)";
+constexpr char kTextsCreatePostgres[] =
+    "CREATE TABLE texts(id bigint PRIMARY KEY, quantity bigint NOT NULL, created bigint NOT NULL,"
+    " price double precision NOT NULL, weight double precision NOT NULL, ratio double precision NOT NULL,"
+    " name varchar(40) NOT NULL, city varchar(40) NOT NULL, street varchar(40) NOT NULL, note varchar(40))";
+#define QUILLON_TEXTS_RUN "'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789'"
+constexpr char kTextsValues[] =
+    "r + 1, r * 37 % 1000, 1600000000 + r * 61,"
+    " CAST(r * 97 % 100000 AS DOUBLE PRECISION) / 100, CAST(r % 1000 AS DOUBLE PRECISION) * 0.25 + 0.5,"
+    " CAST(r % 997 AS DOUBLE PRECISION) / 7,"
+    " substr(" QUILLON_TEXTS_RUN ", 1 + CAST(r % 31 AS INTEGER), 10 + CAST(r % 21 AS INTEGER)),"
+    " substr(" QUILLON_TEXTS_RUN ", 1 + CAST(r * 7 % 29 AS INTEGER), 10 + CAST(r * 3 % 21 AS INTEGER)),"
+    " substr(" QUILLON_TEXTS_RUN ", 1 + CAST(r * 13 % 23 AS INTEGER), 10 + CAST(r * 5 % 21 AS INTEGER)),"
+    " CASE WHEN r % 4 = 0 THEN NULL ELSE"
+    "  substr(" QUILLON_TEXTS_RUN ", 1 + CAST(r * 17 % 19 AS INTEGER), 10 + CAST(r * 11 % 21 AS INTEGER)) END";
+#undef QUILLON_TEXTS_RUN
+
+const DataSet *g_current = nullptr;
+
 } // namespace
+
+const DataSet &Items()
+{
+    static const DataSet items{"items", "id, quantity, customer, created, price, weight, ratio, name, code, note",
+                               4, 3, "workbench-load-v1.sqlite",
+                               "10 columns (4 integer, 3 real, 3 short texts, one nullable)"};
+    return items;
+}
+
+const DataSet &Texts()
+{
+    static const DataSet texts{"texts", "id, quantity, created, price, weight, ratio, name, city, street, note",
+                               3, 3, "workbench-texts-v1.sqlite",
+                               "10 columns, text-heavy (3 integer, 3 real, 4 texts of 10 to 30 characters, one "
+                               "nullable)"};
+    return texts;
+}
+
+const DataSet *DataSetNamed(const QString &name)
+{
+    for (const DataSet *data : {&Items(), &Texts()})
+        if (name == QLatin1String(data->name))
+            return data;
+    return nullptr;
+}
+
+const DataSet &Current()
+{
+    return g_current ? *g_current : Items();
+}
+
+void SetCurrent(const DataSet &data)
+{
+    g_current = &data;
+}
 
 QString SelectSql(qint64 rows)
 {
-    return QStringLiteral("SELECT id, quantity, customer, created, price, weight, ratio, name, code, note"
-                          " FROM items LIMIT %1")
+    return QStringLiteral("SELECT %1 FROM %2 LIMIT %3")
+        .arg(QLatin1String(Current().columns), QLatin1String(Current().name))
         .arg(rows);
 }
 
@@ -204,6 +269,15 @@ void Build(const QString &path)
     SqliteHandle db = OpenSqlite(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     Exec(db.get(), "PRAGMA journal_mode=OFF");
     Exec(db.get(), "PRAGMA synchronous=OFF");
+    if (&Current() == &Texts()) {
+        static_assert(kTableRows == 1'000'000, "the INSERT makes 1,000,000 rows");
+        Exec(db.get(), kTextsCreateSqlite);
+        const std::string insert = std::string("WITH RECURSIVE s(r) AS (SELECT 0 UNION ALL SELECT r + 1 FROM s"
+                                               " WHERE r < 999999) INSERT INTO texts SELECT ") +
+                                   kTextsValues + " FROM s";
+        Exec(db.get(), insert.c_str());
+        return;
+    }
     Exec(db.get(), kCreate);
     Exec(db.get(), "BEGIN");
     sqlite3_stmt *raw = nullptr;
@@ -243,7 +317,8 @@ bool IsComplete(const QString &path)
     try {
         SqliteHandle db = OpenSqlite(path, SQLITE_OPEN_READONLY);
         sqlite3_stmt *raw = nullptr;
-        if (sqlite3_prepare_v2(db.get(), "SELECT max(id) FROM items", -1, &raw, nullptr) != SQLITE_OK)
+        const std::string sql = std::string("SELECT max(id) FROM ") + Current().name;
+        if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
             return false;
         const SqliteStatementHandle statement(raw);
         return sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int64(raw, 0) == kTableRows;
@@ -256,6 +331,7 @@ namespace {
 
 // Set on the table as the last step of BuildPostgres(): a table without it is incomplete.
 constexpr char kPostgresMarker[] = "quillon workbench-load-v1";
+constexpr char kPostgresTextsMarker[] = "quillon workbench-texts-v1";
 
 // The table of Build() in PostgreSQL's types: bigint for the integers, double precision for the
 // reals, varchar for the texts. The values come from the same expressions, evaluated by the server
@@ -295,8 +371,8 @@ QString PostgresPlainConnectionString(const QString &attributes)
 
 QString PostgresSelectSql(qint64 rows)
 {
-    return QStringLiteral("SELECT id, quantity, customer, created, price, weight, ratio, name, code, note"
-                          " FROM items ORDER BY id LIMIT %1")
+    return QStringLiteral("SELECT %1 FROM %2 ORDER BY id LIMIT %3")
+        .arg(QLatin1String(Current().columns), QLatin1String(Current().name))
         .arg(rows);
 }
 
@@ -316,6 +392,16 @@ void BuildPostgres(const QString &attributes)
 {
     static_assert(kTableRows == 1'000'000, "the INSERT of kPostgresBuild makes 1,000,000 rows");
     const OdbcConnection connection(PostgresPlainConnectionString(attributes));
+    if (&Current() == &Texts()) {
+        connection.exec("DROP TABLE IF EXISTS texts");
+        connection.exec(kTextsCreatePostgres);
+        const std::string insert = std::string("INSERT INTO texts SELECT ") + kTextsValues +
+                                   " FROM generate_series(0::bigint, 999999) AS r";
+        connection.exec(insert.c_str());
+        connection.exec("VACUUM (FREEZE, ANALYZE) texts");
+        connection.exec((std::string("COMMENT ON TABLE texts IS '") + kPostgresTextsMarker + "'").c_str());
+        return;
+    }
     for (const char *sql : kPostgresBuild)
         connection.exec(sql);
     const QByteArray comment = QByteArray("COMMENT ON TABLE items IS '") + kPostgresMarker + "'";
@@ -325,10 +411,12 @@ void BuildPostgres(const QString &attributes)
 bool IsPostgresComplete(const QString &attributes)
 {
     const OdbcConnection connection(PostgresPlainConnectionString(attributes));
-    if (connection.scalar("SELECT obj_description(to_regclass('items'), 'pg_class')") !=
-        QLatin1String(kPostgresMarker))
+    const bool texts = &Current() == &Texts();
+    const std::string table = Current().name;
+    if (connection.scalar(("SELECT obj_description(to_regclass('" + table + "'), 'pg_class')").c_str()) !=
+        QLatin1String(texts ? kPostgresTextsMarker : kPostgresMarker))
         return false;
-    return connection.scalar("SELECT count(*) FROM items") == QString::number(kTableRows);
+    return connection.scalar(("SELECT count(*) FROM " + table).c_str()) == QString::number(kTableRows);
 }
 
 QString PostgresVersions(const QString &attributes)
@@ -344,9 +432,31 @@ namespace {
 
 using WorkbenchData::kColumns;
 
-// The first four columns are integers, the next three reals, the last three texts.
-constexpr int kIntegerColumns = 4;
-constexpr int kRealColumns = 3;
+// The data set's integers come first, then its reals, then its texts.
+int IntegerColumns()
+{
+    return WorkbenchData::Current().integers;
+}
+
+int RealColumns()
+{
+    return WorkbenchData::Current().reals;
+}
+
+// The times of a stage's runs: the fastest and the median are reported.
+class Runs
+{
+public:
+    void add(double ms) { m_times << ms; }
+    [[nodiscard]] double best() const
+    {
+        return m_times.isEmpty() ? 0 : *std::min_element(m_times.cbegin(), m_times.cend());
+    }
+    [[nodiscard]] double median() const { return Median(m_times); }
+
+private:
+    QList<double> m_times;
+};
 
 long MaxRssKb(int who)
 {
@@ -396,9 +506,10 @@ struct ReadTotals
     qint64 checksum = 0;
 };
 
-StageReport Report(double bestMs, const ReadTotals &totals)
+StageReport Report(const Runs &runs, const ReadTotals &totals)
 {
-    return {{QStringLiteral("time_ms"), Number(bestMs)},
+    return {{QStringLiteral("time_ms"), Number(runs.best())},
+            {QStringLiteral("median_ms"), Number(runs.median())},
             {QStringLiteral("rows"), QString::number(totals.rows)},
             {QStringLiteral("raw_bytes"), QString::number(totals.rawBytes)},
             {QStringLiteral("checksum"), QString::number(totals.checksum)}};
@@ -410,7 +521,7 @@ StageReport BareSqlite(const StageRequest &request)
     using namespace WorkbenchData;
     SqliteHandle db = OpenSqlite(request.database, SQLITE_OPEN_READONLY);
     const QByteArray sql = SelectSql(request.rows).toUtf8();
-    double best = std::numeric_limits<double>::infinity();
+    Runs runs;
     ReadTotals totals;
     for (int repetition = 0; repetition < request.repetitions; ++repetition) {
         QElapsedTimer clock;
@@ -423,12 +534,12 @@ StageReport BareSqlite(const StageRequest &request)
         totals = {};
         int result = SQLITE_ROW;
         while ((result = sqlite3_step(raw)) == SQLITE_ROW) {
-            for (int c = 0; c < kIntegerColumns; ++c)
+            for (int c = 0; c < IntegerColumns(); ++c)
                 totals.checksum += sqlite3_column_int64(raw, c);
-            for (int c = kIntegerColumns; c < kIntegerColumns + kRealColumns; ++c)
+            for (int c = IntegerColumns(); c < IntegerColumns() + RealColumns(); ++c)
                 totals.checksum += static_cast<qint64>(sqlite3_column_double(raw, c));
-            totals.rawBytes += 8 * (kIntegerColumns + kRealColumns);
-            for (int c = kIntegerColumns + kRealColumns; c < kColumns; ++c) {
+            totals.rawBytes += 8 * (IntegerColumns() + RealColumns());
+            for (int c = IntegerColumns() + RealColumns(); c < kColumns; ++c) {
                 if (const unsigned char *text = sqlite3_column_text(raw, c)) {
                     totals.rawBytes += sqlite3_column_bytes(raw, c);
                     totals.checksum += text[0];
@@ -438,9 +549,9 @@ StageReport BareSqlite(const StageRequest &request)
         }
         if (result != SQLITE_DONE)
             Fail(db.get(), "step");
-        best = std::min(best, Milliseconds(clock));
+        runs.add(Milliseconds(clock));
     }
-    return Report(best, totals);
+    return Report(runs, totals);
 }
 
 // (a) through ODBC: SQLExecDirect, SQLFetch and SQLGetData per column into C types (texts as
@@ -451,7 +562,7 @@ StageReport BareOdbc(const StageRequest &request, Backend backend)
                                         ? WorkbenchData::PostgresConnectionString(request.database)
                                         : WorkbenchData::OdbcConnectionString(request.database));
     QByteArray sql = SelectSqlFor(backend, request.rows).toUtf8();
-    double best = std::numeric_limits<double>::infinity();
+    Runs runs;
     ReadTotals totals;
     for (int repetition = 0; repetition < request.repetitions; ++repetition) {
         QElapsedTimer clock;
@@ -465,13 +576,13 @@ StageReport BareOdbc(const StageRequest &request, Backend backend)
         while (SQL_SUCCEEDED(result = SQLFetch(statement.get()))) {
             for (SQLUSMALLINT c = 1; c <= kColumns; ++c) {
                 SQLLEN indicator = 0;
-                if (c <= kIntegerColumns) {
+                if (c <= IntegerColumns()) {
                     SQLBIGINT value = 0;
                     statement.check(
                         SQLGetData(statement.get(), c, SQL_C_SBIGINT, &value, sizeof value, &indicator),
                         "SQLGetData");
                     totals.checksum += value;
-                } else if (c <= kIntegerColumns + kRealColumns) {
+                } else if (c <= IntegerColumns() + RealColumns()) {
                     SQLDOUBLE value = 0;
                     statement.check(
                         SQLGetData(statement.get(), c, SQL_C_DOUBLE, &value, sizeof value, &indicator),
@@ -493,9 +604,9 @@ StageReport BareOdbc(const StageRequest &request, Backend backend)
         }
         if (result != SQL_NO_DATA)
             statement.check(result, "SQLFetch");
-        best = std::min(best, Milliseconds(clock));
+        runs.add(Milliseconds(clock));
     }
-    return Report(best, totals);
+    return Report(runs, totals);
 }
 
 // A connection of the data-access layer: "SQLite", or "ODBC" with the SQLite ODBC driver or with
@@ -523,12 +634,96 @@ void OpenConnection(Connection &connection, Backend backend, const QString &data
     connection.open();
 }
 
+#ifdef QUILLON_BENCH_LIBPQ
+// libpq's connection string for the ODBC attributes of the PostgreSQL stages.
+std::string LibpqConnectionInfo(const QString &attributes)
+{
+    static const QHash<QString, QString> kKeys = {
+        {QStringLiteral("servername"), QStringLiteral("host")}, {QStringLiteral("server"), QStringLiteral("host")},
+        {QStringLiteral("port"), QStringLiteral("port")},       {QStringLiteral("database"), QStringLiteral("dbname")},
+        {QStringLiteral("uid"), QStringLiteral("user")},        {QStringLiteral("username"), QStringLiteral("user")},
+        {QStringLiteral("pwd"), QStringLiteral("password")},    {QStringLiteral("password"), QStringLiteral("password")},
+    };
+    QStringList pairs;
+    for (const QString &pair : attributes.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        const QString key = kKeys.value(pair.left(equals).trimmed().toLower());
+        if (equals <= 0 || key.isEmpty())
+            continue;
+        QString value = pair.mid(equals + 1).trimmed();
+        value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        pairs << key + QStringLiteral("='") + value + QLatin1Char('\'');
+    }
+    return pairs.join(QLatin1Char(' ')).toStdString();
+}
+
+struct PgFinish
+{
+    void operator()(PGconn *connection) const { PQfinish(connection); }
+};
+#endif
+
+// (r) PostgreSQL's own client library, the reference for psqlODBC: the statement sent with
+// PQsendQuery, the rows in single-row mode (each as it comes), every value read from its text as
+// the ODBC loops read theirs, nothing kept.
+StageReport LibpqLoop(const StageRequest &request)
+{
+#ifndef QUILLON_BENCH_LIBPQ
+    (void)request;
+    throw std::runtime_error("built without libpq (Debian package libpq-dev)");
+#else
+    const std::unique_ptr<PGconn, PgFinish> connection(PQconnectdb(LibpqConnectionInfo(request.database).c_str()));
+    if (PQstatus(connection.get()) != CONNECTION_OK)
+        throw std::runtime_error(std::string("libpq: ") + PQerrorMessage(connection.get()));
+    const QByteArray sql = WorkbenchData::PostgresSelectSql(request.rows).toUtf8();
+    Runs runs;
+    ReadTotals totals;
+    for (int repetition = 0; repetition < request.repetitions; ++repetition) {
+        QElapsedTimer clock;
+        clock.start();
+        totals = {};
+        if (!PQsendQuery(connection.get(), sql.constData()) || !PQsetSingleRowMode(connection.get()))
+            throw std::runtime_error(std::string("libpq: ") + PQerrorMessage(connection.get()));
+        std::string failure;
+        while (PGresult *result = PQgetResult(connection.get())) {
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_SINGLE_TUPLE) {
+                for (int c = 0; c < kColumns; ++c) {
+                    if (PQgetisnull(result, 0, c))
+                        continue;
+                    const char *text = PQgetvalue(result, 0, c);
+                    if (c < IntegerColumns()) {
+                        totals.checksum += std::strtoll(text, nullptr, 10);
+                        totals.rawBytes += 8;
+                    } else if (c < IntegerColumns() + RealColumns()) {
+                        totals.checksum += static_cast<qint64>(std::strtod(text, nullptr));
+                        totals.rawBytes += 8;
+                    } else {
+                        totals.rawBytes += PQgetlength(result, 0, c);
+                        totals.checksum += static_cast<unsigned char>(text[0]);
+                    }
+                }
+                ++totals.rows;
+            } else if (status != PGRES_TUPLES_OK && failure.empty()) {
+                failure = PQresultErrorMessage(result);
+            }
+            PQclear(result);
+        }
+        if (!failure.empty())
+            throw std::runtime_error("libpq: " + failure);
+        runs.add(Milliseconds(clock));
+    }
+    return Report(runs, totals);
+#endif
+}
+
 // (b) The data-access layer: Query::open (execute and the first block) and ResultSet::fetchAll.
 StageReport Layer(const StageRequest &request, Backend backend)
 {
     Connection connection;
     OpenConnection(connection, backend, request.database);
     double best = std::numeric_limits<double>::infinity();
+    Runs runs;
     double openMs = 0;
     qint64 rows = 0;
     std::size_t held = 0;
@@ -541,6 +736,7 @@ StageReport Layer(const StageRequest &request, Backend backend)
         const double opened = Milliseconds(clock);
         result.fetchAll();
         const double total = Milliseconds(clock);
+        runs.add(total);
         if (total < best) {
             best = total;
             openMs = opened;
@@ -549,6 +745,7 @@ StageReport Layer(const StageRequest &request, Backend backend)
         held = result.memoryBytes();
     }
     return {{QStringLiteral("time_ms"), Number(best)},
+            {QStringLiteral("median_ms"), Number(runs.median())},
             {QStringLiteral("open_ms"), Number(openMs)},
             {QStringLiteral("rows"), QString::number(rows)},
             {QStringLiteral("resultset_bytes"), QString::number(held)}};
@@ -724,12 +921,15 @@ StageReport Grid(const StageRequest &request, Backend backend, bool gridMode)
     const QString sql = SelectSqlFor(backend, request.rows);
     GridTimes best;
     best.totalMs = std::numeric_limits<double>::infinity();
+    Runs runs;
     for (int repetition = 0; repetition < request.repetitions; ++repetition) {
         const GridTimes times = RunGrid(bench, sql);
+        runs.add(times.totalMs);
         if (times.totalMs < best.totalMs)
             best = times;
     }
     return {{QStringLiteral("time_ms"), Number(best.totalMs)},
+            {QStringLiteral("median_ms"), Number(runs.median())},
             {QStringLiteral("open_ms"), Number(best.openMs)},
             {QStringLiteral("build_ms"), Number(best.buildMs)},
             {QStringLiteral("rows"), QString::number(best.rows)},
@@ -746,7 +946,7 @@ StageReport Shell(const StageRequest &request)
     const QString program = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (program.isEmpty())
         throw std::runtime_error("the sqlite3 shell is not installed (Debian package sqlite3)");
-    double best = std::numeric_limits<double>::infinity();
+    Runs runs;
     for (int repetition = 0; repetition < request.repetitions; ++repetition) {
         QProcess shell;
         shell.setProgram(program);
@@ -759,9 +959,10 @@ StageReport Shell(const StageRequest &request)
         shell.start();
         if (!shell.waitForFinished(-1) || shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0)
             throw std::runtime_error("sqlite3 failed: " + shell.errorString().toStdString());
-        best = std::min(best, Milliseconds(clock));
+        runs.add(Milliseconds(clock));
     }
-    return {{QStringLiteral("time_ms"), Number(best)},
+    return {{QStringLiteral("time_ms"), Number(runs.best())},
+            {QStringLiteral("median_ms"), Number(runs.median())},
             {QStringLiteral("rows"), QString::number(request.rows)},
             {QStringLiteral("children_maxrss_kb"), QString::number(MaxRssKb(RUSAGE_CHILDREN))}};
 }
@@ -775,11 +976,13 @@ StageReport RunStage(const StageRequest &request)
     StageReport report;
     if (stage.startsWith(QLatin1String("idle-grid-"))) {
         const GridBench bench(backend, request.database, true);
-        report = {{QStringLiteral("time_ms"), Number(0)}};
+        report = {{QStringLiteral("time_ms"), Number(0)}, {QStringLiteral("median_ms"), Number(0)}};
     } else if (stage.startsWith(QLatin1String("idle-"))) {
         Connection connection;
         OpenConnection(connection, backend, request.database);
-        report = {{QStringLiteral("time_ms"), Number(0)}};
+        report = {{QStringLiteral("time_ms"), Number(0)}, {QStringLiteral("median_ms"), Number(0)}};
+    } else if (stage.startsWith(QLatin1String("libpq-"))) {
+        report = LibpqLoop(request);
     } else if (stage.startsWith(QLatin1String("bare-"))) {
         report = backend == Backend::Sqlite ? BareSqlite(request) : BareOdbc(request, backend);
     } else if (stage.startsWith(QLatin1String("layer-"))) {
@@ -795,4 +998,22 @@ StageReport RunStage(const StageRequest &request)
     }
     report.append({QStringLiteral("maxrss_kb"), QString::number(MaxRssKb(RUSAGE_SELF))});
     return report;
+}
+
+bool HasLibpq()
+{
+#ifdef QUILLON_BENCH_LIBPQ
+    return true;
+#else
+    return false;
+#endif
+}
+
+double Median(QList<double> times)
+{
+    if (times.isEmpty())
+        return 0;
+    std::sort(times.begin(), times.end());
+    const qsizetype middle = times.size() / 2;
+    return times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
 }

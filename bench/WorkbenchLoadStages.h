@@ -7,12 +7,32 @@
 #include <QPair>
 #include <QString>
 
-// The table every stage reads: 1,000,000 rows of four integers, three reals and three short texts,
-// the last of which is null in every fourth row.
+// The tables the stages read, 1,000,000 rows of ten columns each, integers first, then reals, then
+// texts, the last text null in every fourth row:
+// - "items": four integers, three reals, three short texts (7.4 bytes of cell data a cell);
+// - "texts", text-heavy: three integers, three reals, four texts of 10 to 30 characters (12.3 bytes
+//   a cell).
 namespace WorkbenchData {
 
 constexpr qint64 kTableRows = 1'000'000;
 constexpr int kColumns = 10;
+
+struct DataSet
+{
+    const char *name;      // the table's name, and the data set's on the command line
+    const char *columns;   // the SELECT list
+    int integers;          // the first columns
+    int reals;             // the next ones; the rest are texts
+    const char *file;      // the SQLite file, in the data folder
+    const char *describe;  // for the table's heading
+};
+[[nodiscard]] const DataSet &Items();
+[[nodiscard]] const DataSet &Texts();
+// Null for a name that is neither.
+[[nodiscard]] const DataSet *DataSetNamed(const QString &name);
+// The data set this process's stages read (Items() until set).
+[[nodiscard]] const DataSet &Current();
+void SetCurrent(const DataSet &data);
 
 // The statement every stage runs, with LIMIT rows.
 [[nodiscard]] QString SelectSql(qint64 rows);
@@ -59,9 +79,15 @@ struct StageRequest
     QString stage;
     QString database; // the SQLite file; for the PostgreSQL stages ("...-pg") the ODBC attributes
     qint64 rows = 0;
-    int repetitions = 1; // the reported time is the fastest of them
+    int repetitions = 1; // reported: the fastest of them (time_ms) and their median (median_ms)
 };
 
 // Runs one stage in this process, which must have a QApplication (the grid stages show a window).
-// Always reports time_ms and maxrss_kb; other keys by stage. Throws std::exception on failure.
+// Always reports time_ms, median_ms and maxrss_kb; other keys by stage. Throws std::exception on
+// failure. "libpq-pg" (PostgreSQL's own client library in single-row mode) is there only when the
+// bench was built with libpq (HasLibpq()).
+[[nodiscard]] bool HasLibpq();
 [[nodiscard]] StageReport RunStage(const StageRequest &request);
+
+// The middle of some times (the mean of the two middle ones for an even count); 0 for none.
+[[nodiscard]] double Median(QList<double> times);

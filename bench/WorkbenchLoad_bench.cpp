@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -57,8 +58,12 @@ int StageMain(int argc, char **argv)
                                   QStringLiteral("0"));
     const QCommandLineOption repetitions(QStringLiteral("repetitions"), QString(), QStringLiteral("n"),
                                          QStringLiteral("1"));
-    parser.addOptions({stage, database, rows, repetitions});
+    const QCommandLineOption data(QStringLiteral("data"), QString(), QStringLiteral("name"),
+                                  QStringLiteral("items"));
+    parser.addOptions({stage, database, rows, repetitions, data});
     parser.process(app);
+    if (const WorkbenchData::DataSet *set = WorkbenchData::DataSetNamed(parser.value(data)))
+        WorkbenchData::SetCurrent(*set);
     StageRequest request;
     request.stage = parser.value(stage);
     request.database = parser.value(database);
@@ -95,12 +100,14 @@ struct StageResult
 
 StageResult RunChild(const QString &stage, const QString &database, qint64 rows, int repetitions)
 {
-    std::fprintf(stderr, "  %s, %lld rows...\n", qPrintable(stage), static_cast<long long>(rows));
+    std::fprintf(stderr, "  %s, %s, %lld rows...\n", qPrintable(stage), WorkbenchData::Current().name,
+                 static_cast<long long>(rows));
     QProcess child;
     child.setProgram(QCoreApplication::applicationFilePath());
     child.setArguments({QStringLiteral("--stage"), stage, QStringLiteral("--database"), database,
                         QStringLiteral("--rows"), QString::number(rows), QStringLiteral("--repetitions"),
-                        QString::number(repetitions)});
+                        QString::number(repetitions), QStringLiteral("--data"),
+                        QString::fromLatin1(WorkbenchData::Current().name)});
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start();
     StageResult result;
@@ -121,30 +128,56 @@ StageResult RunChild(const QString &stage, const QString &database, qint64 rows,
 }
 
 // Below kLoadGoalRows rows the runs share one child, so that all but the first find the process
-// warm (the small loads are about the fixed costs of a warm program). From kLoadGoalRows rows each
-// run gets a fresh child: a result freed in the process leaves its memory in the malloc heap, and the
-// next run's peak would include it. The fastest run's figures count, with the highest peak memory.
-StageResult RunStageRepeatedly(const QString &stage, const QString &database, qint64 rows, int repetitions)
+// warm (the small loads are about the fixed costs of a warm program); the child reports the fastest
+// run and the median. From kLoadGoalRows rows each run gets a fresh child (a result freed in the
+// process leaves its memory in the malloc heap, and the next run's peak would include it), and the
+// runs are interleaved: the first run of every stage, then the second of every stage, and so on, so
+// that a slow spell of the machine falls on several stages rather than on all runs of one. The
+// fastest run's figures count, with the median of the runs' times and the highest peak memory.
+QHash<QString, StageResult> RunStages(const QStringList &stages, const std::function<QString(const QString &)> &source,
+                                      qint64 rows, int repetitions)
 {
-    if (rows < kLoadGoalRows)
-        return RunChild(stage, database, rows, repetitions);
-    StageResult best;
-    double peak = 0;
-    double childrenPeak = 0;
-    for (int repetition = 0; repetition < repetitions; ++repetition) {
-        const StageResult result = RunChild(stage, database, rows, 1);
-        if (!result.ok)
-            return result;
-        peak = std::max(peak, result.number(QStringLiteral("maxrss_kb")).value_or(0));
-        childrenPeak =
-            std::max(childrenPeak, result.number(QStringLiteral("children_maxrss_kb")).value_or(0));
-        if (!best.ok || result.number(QStringLiteral("time_ms")) < best.number(QStringLiteral("time_ms")))
-            best = result;
+    QHash<QString, StageResult> results;
+    if (rows < kLoadGoalRows) {
+        for (const QString &stage : stages)
+            results.insert(stage, RunChild(stage, source(stage), rows, repetitions));
+        return results;
     }
-    best.values.insert(QStringLiteral("maxrss_kb"), QString::number(peak));
-    if (best.values.contains(QStringLiteral("children_maxrss_kb")))
-        best.values.insert(QStringLiteral("children_maxrss_kb"), QString::number(childrenPeak));
-    return best;
+    QHash<QString, QList<StageResult>> runs;
+    for (int repetition = 0; repetition < repetitions; ++repetition) {
+        for (const QString &stage : stages) {
+            QList<StageResult> &done = runs[stage];
+            if (!done.isEmpty() && !done.back().ok)
+                continue; // failed once: its reason was printed
+            done.append(RunChild(stage, source(stage), rows, 1));
+        }
+    }
+    for (const QString &stage : stages) {
+        const QList<StageResult> &done = runs[stage];
+        StageResult best;
+        QList<double> times;
+        double peak = 0;
+        double childrenPeak = 0;
+        for (const StageResult &result : done) {
+            if (!result.ok) {
+                best = result;
+                break;
+            }
+            times << result.number(QStringLiteral("time_ms")).value_or(0);
+            peak = std::max(peak, result.number(QStringLiteral("maxrss_kb")).value_or(0));
+            childrenPeak = std::max(childrenPeak, result.number(QStringLiteral("children_maxrss_kb")).value_or(0));
+            if (!best.ok || result.number(QStringLiteral("time_ms")) < best.number(QStringLiteral("time_ms")))
+                best = result;
+        }
+        if (best.ok) {
+            best.values.insert(QStringLiteral("median_ms"), QString::number(Median(times), 'f', 3));
+            best.values.insert(QStringLiteral("maxrss_kb"), QString::number(peak));
+            if (best.values.contains(QStringLiteral("children_maxrss_kb")))
+                best.values.insert(QStringLiteral("children_maxrss_kb"), QString::number(childrenPeak));
+        }
+        results.insert(stage, best);
+    }
+    return results;
 }
 
 // Reads the file once so that the first stage does not pay for the disk.
@@ -189,6 +222,8 @@ const QList<Line> &Lines()
         {"(d) ODBC    grid mode: first screen", QStringLiteral("grid-first-odbc"),
          QStringLiteral("idle-grid-odbc"), QStringLiteral("bare-odbc")},
         {"(a) psqlODBC SQLFetch + SQLGetData loop", QStringLiteral("bare-pg"), QStringLiteral("idle-pg"),
+         QStringLiteral("bare-pg")},
+        {"(r) libpq   single-row mode loop", QStringLiteral("libpq-pg"), QStringLiteral("idle-pg"),
          QStringLiteral("bare-pg")},
         {"(b) psqlODBC Query::open + fetchAll", QStringLiteral("layer-pg"), QStringLiteral("idle-pg"),
          QStringLiteral("bare-pg")},
@@ -330,8 +365,12 @@ int ParentMain(int argc, char **argv)
         QStringLiteral("hard-repetitions"),
         QStringLiteral("Runs of each of those results in one process; the fastest counts (default 3)."),
         QStringLiteral("n"), QStringLiteral("3"));
+    const QCommandLineOption dataOption(
+        QStringLiteral("data"),
+        QStringLiteral("Data sets, comma-separated: items (short texts), texts (text-heavy) (default both)."),
+        QStringLiteral("list"), QStringLiteral("items,texts"));
     parser.addOptions({dataDir, rowsOption, smallRepetitions, largeRepetitions, noOdbc, postgres, hardOnly,
-                       hardRepetitions});
+                       hardRepetitions, dataOption});
     parser.process(app);
 
     QList<qint64> sizes;
@@ -346,8 +385,6 @@ int ParentMain(int argc, char **argv)
     }
 
     QDir().mkpath(parser.value(dataDir));
-    const QString database =
-        QDir(parser.value(dataDir)).absoluteFilePath(QStringLiteral("workbench-load-v1.sqlite"));
     const int hardRuns = std::max(1, parser.value(hardRepetitions).toInt());
     if (parser.isSet(hardOnly)) {
         // Their statements read no table: an empty database will do.
@@ -365,6 +402,42 @@ int ParentMain(int argc, char **argv)
         out << "\nGoals\n" << verdicts.lines.join(QLatin1Char('\n')) << "\n";
         return 0;
     }
+    const bool odbc = !parser.isSet(noOdbc);
+    const bool pg = parser.isSet(postgres);
+    const QString pgAttributes = parser.value(postgres);
+    QList<const WorkbenchData::DataSet *> dataSets;
+    for (const QString &name : parser.value(dataOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const WorkbenchData::DataSet *data = WorkbenchData::DataSetNamed(name.trimmed());
+        if (!data) {
+            std::fprintf(stderr, "--data: %s is neither items nor texts\n", qPrintable(name));
+            return 2;
+        }
+        dataSets << data;
+    }
+
+    QTextStream out(stdout);
+    out << "Workbench load: SQLite " << sqlite3_libversion() << ", Qt " << qVersion() << ".\n"
+        << "'best' is the fastest of the runs, 'median' their median (from 100,000 rows each run in a fresh\n"
+        << "process, the stages' runs interleaved); 'peak' is the stage process's maxrss, '+MiB' the part\n"
+        << "above an idle process (QApplication and an open connection; for the grid lines also the empty\n"
+        << "frame on the window; for the shell the sqlite3 process at LIMIT 0). B/cell and x raw divide\n"
+        << "'+MiB' by the cells and by the raw cell data (8 bytes per integer and real, UTF-8 text bytes, 0\n"
+        << "for null). x bare and x shell divide the medians. Time goals are judged on the medians.\n";
+
+    Verdicts verdicts;
+    struct WindowCheck
+    {
+        qint64 rows;
+        QString driver;
+        StageResult result;
+    };
+    QList<WindowCheck> windowChecks;
+    QString anyDatabase; // the hard results read no table
+
+    for (const WorkbenchData::DataSet *data : dataSets) {
+    WorkbenchData::SetCurrent(*data);
+    const QString database = QDir(parser.value(dataDir)).absoluteFilePath(QString::fromLatin1(data->file));
+    anyDatabase = database;
     if (!WorkbenchData::IsComplete(database)) {
         std::fprintf(stderr, "Building %s (1,000,000 rows, once)...\n", qPrintable(database));
         const QString partial = database + QStringLiteral(".part");
@@ -382,14 +455,11 @@ int ParentMain(int argc, char **argv)
     }
     WarmPageCache(database);
 
-    const bool odbc = !parser.isSet(noOdbc);
-    const bool pg = parser.isSet(postgres);
-    const QString pgAttributes = parser.value(postgres);
     QString pgVersions;
     if (pg) {
         try {
             if (!WorkbenchData::IsPostgresComplete(pgAttributes)) {
-                std::fprintf(stderr, "Building the table items in PostgreSQL (1,000,000 rows, once)...\n");
+                std::fprintf(stderr, "Building the table %s in PostgreSQL (1,000,000 rows, once)...\n", data->name);
                 WorkbenchData::BuildPostgres(pgAttributes);
             }
             pgVersions = WorkbenchData::PostgresVersions(pgAttributes);
@@ -400,6 +470,8 @@ int ParentMain(int argc, char **argv)
     }
     // Whether a stage runs, and what it reads: the SQLite file or the PostgreSQL attributes.
     auto runs = [&](const QString &stage) {
+        if (stage.startsWith(QLatin1String("libpq-")) && !HasLibpq())
+            return false;
         return IsPostgresStage(stage) ? pg : odbc || !stage.endsWith(QLatin1String("-odbc"));
     };
     auto source = [&](const QString &stage) { return IsPostgresStage(stage) ? pgAttributes : database; };
@@ -413,37 +485,21 @@ int ParentMain(int argc, char **argv)
                 baselines.insert(stage, RunChild(stage, source(stage), 0, 1));
     }
 
-    QTextStream out(stdout);
-    out << "Workbench load: SELECT of 10 columns (4 integer, 3 real, 3 short texts, one nullable) from\n"
-        << database << "; SQLite " << sqlite3_libversion() << ", Qt " << qVersion() << ".\n"
-        << "Times are the fastest of the runs; 'peak' is the stage process's maxrss, '+MiB' the part above\n"
-        << "an idle process (QApplication and an open connection; for the grid lines also the empty frame\n"
-        << "on the window; for the shell the sqlite3 process at LIMIT 0). B/cell and x raw divide '+MiB' by\n"
-        << "the cells and by the raw cell data (8 bytes per integer and real, UTF-8 text bytes, 0 for "
-           "null).\n";
+    out << "\n=== " << data->name << ": SELECT of " << data->describe << " from\n" << database << "\n";
     if (pg)
         out << "psqlODBC lines: " << pgVersions << ", " << WorkbenchData::PostgresCursorAttributes()
-            << ", the same table in PostgreSQL read with ORDER BY id.\n";
-
-    Verdicts verdicts;
-    struct WindowCheck
-    {
-        qint64 rows;
-        QString driver;
-        StageResult result;
-    };
-    QList<WindowCheck> windowChecks;
+            << ", the same table in PostgreSQL read with ORDER BY id"
+            << (HasLibpq() ? "; line (r) reads it with libpq 15 in single-row mode" : "") << ".\n";
 
     for (const qint64 rows : sizes) {
         const int repetitions =
             parser.value(rows < kLoadGoalRows ? smallRepetitions : largeRepetitions).toInt();
         std::fprintf(stderr, "%s rows:\n", qPrintable(Count(rows)));
-        QHash<QString, StageResult> results;
-        for (const Line &line : Lines()) {
+        QStringList stages;
+        for (const Line &line : Lines())
             if (runs(line.stage))
-                results.insert(line.stage,
-                               RunStageRepeatedly(line.stage, source(line.stage), rows, repetitions));
-        }
+                stages << line.stage;
+        const QHash<QString, StageResult> results = RunStages(stages, source, rows, repetitions);
 
         const qint64 cells = rows * WorkbenchData::kColumns;
         std::optional<double> raw =
@@ -451,16 +507,18 @@ int ParentMain(int argc, char **argv)
         for (const char *bare : {"bare-odbc", "bare-pg"})
             if (!raw)
                 raw = results.value(QString::fromLatin1(bare)).number(QStringLiteral("raw_bytes"));
+        // The medians are what the ratios and the time goals use.
         const std::optional<double> shellMs =
-            results.value(QStringLiteral("shell")).number(QStringLiteral("time_ms"));
+            results.value(QStringLiteral("shell")).number(QStringLiteral("median_ms"));
 
         out << "\n"
             << Count(rows) << " rows (" << Count(cells) << " cells; raw cell data "
             << (raw ? Mebibytes(*raw) + QStringLiteral(" MiB") : QStringLiteral("?")) << ", " << repetitions
             << (repetitions == 1 ? " run" : " runs") << " per stage)\n";
-        out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8\n")
+        out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8 %9\n")
                    .arg(QStringLiteral("stage"), -40)
-                   .arg(QStringLiteral("time ms"), 9)
+                   .arg(QStringLiteral("best ms"), 9)
+                   .arg(QStringLiteral("median"), 9)
                    .arg(QStringLiteral("x bare"), 7)
                    .arg(QStringLiteral("x shell"), 7)
                    .arg(QStringLiteral("peak MiB"), 9)
@@ -474,7 +532,8 @@ int ParentMain(int argc, char **argv)
             const QString memoryKey =
                 line.shell ? QStringLiteral("children_maxrss_kb") : QStringLiteral("maxrss_kb");
             const std::optional<double> ms = result.number(QStringLiteral("time_ms"));
-            const std::optional<double> bareMs = results.value(line.bare).number(QStringLiteral("time_ms"));
+            const std::optional<double> medianMs = result.number(QStringLiteral("median_ms"));
+            const std::optional<double> bareMs = results.value(line.bare).number(QStringLiteral("median_ms"));
             const std::optional<double> peakKb = result.number(memoryKey);
             const std::optional<double> idleKb = baselines.value(line.baseline).number(memoryKey);
             std::optional<double> above;
@@ -483,11 +542,12 @@ int ParentMain(int argc, char **argv)
             auto ratio = [](const std::optional<double> &a, const std::optional<double> &b) {
                 return a && b && *b > 0 ? std::optional<double>(*a / *b) : std::nullopt;
             };
-            out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8")
+            out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8 %9")
                        .arg(QString::fromLatin1(line.label), -40)
                        .arg(ms ? Milliseconds(*ms) : QStringLiteral("failed"), 9)
-                       .arg(Cell(ratio(ms, bareMs), 2), 7)
-                       .arg(Cell(ratio(ms, shellMs), 2), 7)
+                       .arg(medianMs ? Milliseconds(*medianMs) : QStringLiteral("-"), 9)
+                       .arg(Cell(ratio(medianMs, bareMs), 2), 7)
+                       .arg(Cell(ratio(medianMs, shellMs), 2), 7)
                        .arg(peakKb ? Mebibytes(*peakKb * 1024) : QStringLiteral("-"), 9)
                        .arg(above ? Mebibytes(*above) : QStringLiteral("-"), 7)
                        .arg(Cell(above ? std::optional<double>(*above / static_cast<double>(cells))
@@ -546,19 +606,20 @@ int ParentMain(int argc, char **argv)
                     << ms(first, "build_ms") << " ms, " << Count(value(first, "rows").toLongLong())
                     << " rows fetched for the first screen\n";
 
-            const std::optional<double> firstMs = first.number(QStringLiteral("time_ms"));
+            const std::optional<double> firstMs = first.number(QStringLiteral("median_ms"));
+            const QString label = QStringLiteral("%1 %2").arg(name, QLatin1String(data->name));
             verdicts.add(
                 firstMs && *firstMs < 50,
                 QStringLiteral("%1 %2 rows: grid-mode first screen %3 ms (goal < 50)")
-                    .arg(name, Count(rows), firstMs ? Milliseconds(*firstMs) : QStringLiteral("failed")));
-            const std::optional<double> fullMs = full.number(QStringLiteral("time_ms"));
+                    .arg(label, Count(rows), firstMs ? Milliseconds(*firstMs) : QStringLiteral("failed")));
+            const std::optional<double> fullMs = full.number(QStringLiteral("median_ms"));
             const std::optional<double> bareMs =
-                results.value(QStringLiteral("bare-") + driver).number(QStringLiteral("time_ms"));
+                results.value(QStringLiteral("bare-") + driver).number(QStringLiteral("median_ms"));
             const bool loadGoals = rows >= kLoadGoalRows;
             if (fullMs && bareMs)
                 verdicts.add(loadGoals, *fullMs <= 2 * *bareMs,
                              QStringLiteral("%1 %2 rows: full load %3 ms = %4x the bare loop (goal <= 2x)")
-                                 .arg(name, Count(rows), Milliseconds(*fullMs),
+                                 .arg(label, Count(rows), Milliseconds(*fullMs),
                                       QString::number(*fullMs / *bareMs, 'f', 2)));
             if (fullMs && shellMs) {
                 // A driver whose own fetch loop is slower than the shell cannot be beaten by anything
@@ -566,7 +627,7 @@ int ParentMain(int argc, char **argv)
                 // against the shell reading a local SQLite file.
                 const bool driverCanWin = (!bareMs || *bareMs < *shellMs) && driver != QLatin1String("pg");
                 QString text = QStringLiteral("%1 %2 rows: full load %3 ms vs the shell %4 ms (goal: faster)")
-                                   .arg(name, Count(rows), Milliseconds(*fullMs), Milliseconds(*shellMs));
+                                   .arg(label, Count(rows), Milliseconds(*fullMs), Milliseconds(*shellMs));
                 if (bareMs && *bareMs >= *shellMs)
                     text += QStringLiteral("; the bare loop alone takes %1 ms").arg(Milliseconds(*bareMs));
                 verdicts.add(loadGoals && driverCanWin, *fullMs < *shellMs, text);
@@ -579,13 +640,14 @@ int ParentMain(int argc, char **argv)
                 verdicts.add(
                     loadGoals, factor <= 1.5,
                     QStringLiteral("%1 %2 rows: full-load memory %3x the raw cell data (goal <= 1.5x)")
-                        .arg(name, Count(rows), QString::number(factor, 'f', 2)));
+                        .arg(label, Count(rows), QString::number(factor, 'f', 2)));
             }
             if (full.ok)
-                windowChecks.append({rows, name, full});
+                windowChecks.append({rows, QStringLiteral("%1 %2").arg(name, QLatin1String(data->name)), full});
         }
     }
 
+    }
     if (!windowChecks.isEmpty()) {
         // The largest load is the one where a frozen window would show.
         const qint64 largest = sizes.isEmpty() ? 0 : *std::max_element(sizes.cbegin(), sizes.cend());
@@ -602,7 +664,8 @@ int ParentMain(int argc, char **argv)
                          Milliseconds(check.result.number(QStringLiteral("longest_gap_ms")).value_or(0))));
         }
     }
-    RunHardResults(database, hardRuns, out, verdicts);
+    if (!anyDatabase.isEmpty())
+        RunHardResults(anyDatabase, hardRuns, out, verdicts);
     out << "\nGoals\n" << verdicts.lines.join(QLatin1Char('\n')) << "\n";
     return 0;
 }

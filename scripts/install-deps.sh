@@ -13,7 +13,7 @@ $SUDO apt-get install -y --no-install-recommends \
     libspdlog-dev libfmt-dev libsodium-dev libsecret-1-dev libglib2.0-dev \
     libgsf-1-dev libqscintilla2-qt6-dev \
     googletest libgtest-dev libgmock-dev \
-    libbenchmark-dev \
+    libbenchmark-dev libpq-dev \
     postgresql postgresql-client \
     poppler-utils libxml2-utils xvfb x11-utils \
     python3-xlrd python3-pyodbc \
