@@ -28,10 +28,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -634,6 +636,94 @@ void OpenConnection(Connection &connection, Backend backend, const QString &data
     connection.open();
 }
 
+// (a2) and (a3) through ODBC with bound column arrays: a rowset of 1,000 rows a SQLFetch, integers
+// and reals into arrays of their C types, texts as UTF-16 (SQL_C_WCHAR) into arrays of 256
+// characters a cell (the tables' texts are shorter). With store, every cell is kept as well:
+// numbers in a vector per column, texts as std::u16string, nulls as a flag per cell: a plain
+// fetch-and-store loop to hold the data-access layer against.
+StageReport BoundOdbc(const StageRequest &request, Backend backend, bool store)
+{
+    const OdbcConnection connection(backend == Backend::Postgres
+                                        ? WorkbenchData::PostgresConnectionString(request.database)
+                                        : WorkbenchData::OdbcConnectionString(request.database));
+    QByteArray sql = SelectSqlFor(backend, request.rows).toUtf8();
+    constexpr SQLULEN kRowset = 1000;
+    constexpr SQLLEN kTextBytes = (256 + 1) * sizeof(SQLWCHAR);
+    Runs runs;
+    ReadTotals totals;
+    for (int repetition = 0; repetition < request.repetitions; ++repetition) {
+        QElapsedTimer clock;
+        clock.start();
+        const OdbcHandle statement(SQL_HANDLE_STMT, connection.get());
+        SQLULEN fetched = 0;
+        statement.check(SQLSetStmtAttr(statement.get(), SQL_ATTR_ROW_ARRAY_SIZE,
+                                       reinterpret_cast<SQLPOINTER>(kRowset), SQL_IS_UINTEGER),
+                        "SQL_ATTR_ROW_ARRAY_SIZE");
+        SQLSetStmtAttr(statement.get(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+        std::vector<std::vector<char>> values(kColumns);
+        std::vector<std::vector<SQLLEN>> indicators(kColumns, std::vector<SQLLEN>(kRowset));
+        for (int c = 0; c < kColumns; ++c) {
+            const bool text = c >= IntegerColumns() + RealColumns();
+            const SQLLEN bytes = text ? kTextBytes : 8;
+            values[static_cast<std::size_t>(c)].resize(static_cast<std::size_t>(bytes) * kRowset);
+            const SQLSMALLINT type = c < IntegerColumns() ? SQL_C_SBIGINT : text ? SQL_C_WCHAR : SQL_C_DOUBLE;
+            statement.check(SQLBindCol(statement.get(), static_cast<SQLUSMALLINT>(c + 1), type,
+                                       values[static_cast<std::size_t>(c)].data(), bytes,
+                                       indicators[static_cast<std::size_t>(c)].data()),
+                            "SQLBindCol");
+        }
+        statement.check(SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR *>(sql.data()), SQL_NTS),
+                        "SQLExecDirect");
+        totals = {};
+        std::vector<std::vector<qint64>> integers(kColumns);
+        std::vector<std::vector<double>> reals(kColumns);
+        std::vector<std::vector<std::u16string>> texts(kColumns);
+        std::vector<std::vector<bool>> nulls(kColumns);
+        SQLRETURN result = SQL_SUCCESS;
+        while (SQL_SUCCEEDED(result = SQLFetch(statement.get()))) {
+            for (SQLULEN row = 0; row < fetched; ++row) {
+                for (int c = 0; c < kColumns; ++c) {
+                    const auto column = static_cast<std::size_t>(c);
+                    const SQLLEN indicator = indicators[column][row];
+                    if (store)
+                        nulls[column].push_back(indicator == SQL_NULL_DATA);
+                    if (indicator == SQL_NULL_DATA)
+                        continue;
+                    const char *value = values[column].data();
+                    if (c < IntegerColumns()) {
+                        qint64 number = 0;
+                        std::memcpy(&number, value + row * 8, 8);
+                        totals.checksum += number;
+                        totals.rawBytes += 8;
+                        if (store)
+                            integers[column].push_back(number);
+                    } else if (c < IntegerColumns() + RealColumns()) {
+                        double number = 0;
+                        std::memcpy(&number, value + row * 8, 8);
+                        totals.checksum += static_cast<qint64>(number);
+                        totals.rawBytes += 8;
+                        if (store)
+                            reals[column].push_back(number);
+                    } else {
+                        const auto *units = reinterpret_cast<const char16_t *>(value + row * kTextBytes);
+                        const auto length = static_cast<std::size_t>(indicator) / sizeof(char16_t);
+                        // The raw bytes count UTF-8, as the other loops do: the tables' texts are ASCII.
+                        totals.rawBytes += static_cast<qint64>(length);
+                        totals.checksum += length > 0 ? static_cast<unsigned char>(units[0]) : 0;
+                        if (store)
+                            texts[column].emplace_back(units, length);
+                    }
+                }
+                ++totals.rows;
+            }
+        }
+        if (result != SQL_NO_DATA)
+            statement.check(result, "SQLFetch");
+        runs.add(Milliseconds(clock));
+    }
+    return Report(runs, totals);
+}
+
 #ifdef QUILLON_BENCH_LIBPQ
 // libpq's connection string for the ODBC attributes of the PostgreSQL stages.
 std::string LibpqConnectionInfo(const QString &attributes)
@@ -981,6 +1071,10 @@ StageReport RunStage(const StageRequest &request)
         Connection connection;
         OpenConnection(connection, backend, request.database);
         report = {{QStringLiteral("time_ms"), Number(0)}, {QStringLiteral("median_ms"), Number(0)}};
+    } else if (stage.startsWith(QLatin1String("bound-"))) {
+        report = BoundOdbc(request, backend, false);
+    } else if (stage.startsWith(QLatin1String("store-"))) {
+        report = BoundOdbc(request, backend, true);
     } else if (stage.startsWith(QLatin1String("libpq-"))) {
         report = LibpqLoop(request);
     } else if (stage.startsWith(QLatin1String("bare-"))) {

@@ -215,6 +215,10 @@ const QList<Line> &Lines()
          QStringLiteral("bare-sqlite"), true},
         {"(a) ODBC    SQLFetch + SQLGetData loop", QStringLiteral("bare-odbc"), QStringLiteral("idle-odbc"),
          QStringLiteral("bare-odbc")},
+        {"(a2) ODBC   SQLBindCol block loop", QStringLiteral("bound-odbc"), QStringLiteral("idle-odbc"),
+         QStringLiteral("bare-odbc")},
+        {"(a3) ODBC   the same, storing every cell", QStringLiteral("store-odbc"), QStringLiteral("idle-odbc"),
+         QStringLiteral("bare-odbc")},
         {"(b) ODBC    Query::open + fetchAll", QStringLiteral("layer-odbc"), QStringLiteral("idle-odbc"),
          QStringLiteral("bare-odbc")},
         {"(c) ODBC    grid mode off: full load", QStringLiteral("grid-full-odbc"),
@@ -224,6 +228,10 @@ const QList<Line> &Lines()
         {"(a) psqlODBC SQLFetch + SQLGetData loop", QStringLiteral("bare-pg"), QStringLiteral("idle-pg"),
          QStringLiteral("bare-pg")},
         {"(r) libpq   single-row mode loop", QStringLiteral("libpq-pg"), QStringLiteral("idle-pg"),
+         QStringLiteral("bare-pg")},
+        {"(a2) psqlODBC SQLBindCol block loop", QStringLiteral("bound-pg"), QStringLiteral("idle-pg"),
+         QStringLiteral("bare-pg")},
+        {"(a3) psqlODBC the same, storing every cell", QStringLiteral("store-pg"), QStringLiteral("idle-pg"),
          QStringLiteral("bare-pg")},
         {"(b) psqlODBC Query::open + fetchAll", QStringLiteral("layer-pg"), QStringLiteral("idle-pg"),
          QStringLiteral("bare-pg")},
@@ -561,7 +569,9 @@ int ParentMain(int argc, char **argv)
                 out << "  (read " << Count(static_cast<qint64>(*counted)) << " rows!)";
             // The bare loops read the same values the same way: other totals are other rows.
             const StageResult sqliteLoop = results.value(QStringLiteral("bare-sqlite"));
-            if (result.ok && sqliteLoop.ok && line.stage.startsWith(QLatin1String("bare-")) &&
+            const bool loop = line.stage.startsWith(QLatin1String("bare-")) || line.stage.startsWith(QLatin1String("bound-")) ||
+                              line.stage.startsWith(QLatin1String("store-")) || line.stage.startsWith(QLatin1String("libpq-"));
+            if (result.ok && sqliteLoop.ok && loop &&
                 (result.values.value(QStringLiteral("checksum")) !=
                      sqliteLoop.values.value(QStringLiteral("checksum")) ||
                  result.values.value(QStringLiteral("raw_bytes")) !=
@@ -632,6 +642,20 @@ int ParentMain(int argc, char **argv)
                     text += QStringLiteral("; the bare loop alone takes %1 ms").arg(Milliseconds(*bareMs));
                 verdicts.add(loadGoals && driverCanWin, *fullMs < *shellMs, text);
             }
+            const std::optional<double> boundMs =
+                results.value(QStringLiteral("bound-") + driver).number(QStringLiteral("median_ms"));
+            const std::optional<double> storeMs =
+                results.value(QStringLiteral("store-") + driver).number(QStringLiteral("median_ms"));
+            if (fullMs && boundMs)
+                verdicts.add(loadGoals, *fullMs <= 1.3 * *boundMs,
+                             QStringLiteral("%1 %2 rows: full load %3 ms = %4x the bound block loop (goal <= 1.3x)")
+                                 .arg(label, Count(rows), Milliseconds(*fullMs),
+                                      QString::number(*fullMs / *boundMs, 'f', 2)));
+            if (fullMs && storeMs)
+                verdicts.add(loadGoals, *fullMs <= 1.1 * *storeMs,
+                             QStringLiteral("%1 %2 rows: full load %3 ms = %4x the storing loop (goal <= 1.1x)")
+                                 .arg(label, Count(rows), Milliseconds(*fullMs),
+                                      QString::number(*fullMs / *storeMs, 'f', 2)));
             const std::optional<double> fullKb = full.number(QStringLiteral("maxrss_kb"));
             const std::optional<double> idleKb =
                 baselines.value(QStringLiteral("idle-grid-") + driver).number(QStringLiteral("maxrss_kb"));

@@ -122,6 +122,8 @@ SQLRETURN OdbcConnection::open(const std::string &connectionString)
             "[Quillon][" + ConnectionRouter::personality(attributes).driverName + " stand-in]";
         std::unique_ptr<DatabaseLink> link = ConnectionRouter::connect(attributes);
         link->setAutocommit(m_autocommit);
+        const std::string rowArrays = attributes.value({"RowArrays"});
+        m_rowArrays = !(rowArrays == "No" || rowArrays == "no" || rowArrays == "0");
         m_link = std::move(link);
         m_connectionString = connectionString;
         return SQL_SUCCESS;

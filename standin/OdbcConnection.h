@@ -44,6 +44,9 @@ public:
     // The link; throws 08003 when not connected.
     [[nodiscard]] DatabaseLink &link();
     [[nodiscard]] Dialect dialect() const { return m_dialect; }
+    // False with "RowArrays=No": the driver then refuses arrays of more than one row (HYC00), as
+    // drivers without block cursors do.
+    [[nodiscard]] bool rowArrays() const { return m_rowArrays; }
     [[nodiscard]] std::uint32_t nextCursor() { return ++m_lastCursor; }
     void add(OdbcStatement *statement);
     void remove(OdbcStatement *statement);
@@ -56,6 +59,7 @@ private:
     Dialect m_dialect = Dialect::SqlAnywhere;
     std::string m_connectionString;
     bool m_autocommit = true;
+    bool m_rowArrays = true;
     SQLUINTEGER m_loginTimeout = 0;
     SQLUINTEGER m_txnIsolation = SQL_TXN_SERIALIZABLE;
     SQLUINTEGER m_accessMode = SQL_MODE_READ_WRITE;

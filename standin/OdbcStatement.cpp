@@ -565,6 +565,8 @@ SQLRETURN OdbcStatement::setAttribute(SQLINTEGER attribute, SQLPOINTER value, SQ
     case SQL_ROWSET_SIZE:
         if (number == 0)
             return diagnostics().fail("HY024", "Invalid attribute value");
+        if (number > 1 && m_connection && !m_connection->rowArrays())
+            return diagnostics().fail("HYC00", "Optional feature not implemented");
         m_rowArraySize = number;
         return SQL_SUCCESS;
     case SQL_ATTR_ROW_BIND_TYPE:

@@ -256,7 +256,13 @@ void OdbcBackend::open(const ConnectionParameters &parameters)
                                 .message()));
     }
 
+    SQLUINTEGER getDataExtensions = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(connection.get(), SQL_GETDATA_EXTENSIONS, &getDataExtensions,
+                                  sizeof getDataExtensions, nullptr)))
+        getDataExtensions = 0;
+
     const std::lock_guard lock(m_session->mutex);
+    m_session->getDataExtensions = getDataExtensions;
     m_session->environment = std::move(environment);
     m_session->connection = std::move(connection);
     m_session->manualCommit = manualCommit;

@@ -78,6 +78,8 @@ struct OdbcBackend::Session
     // a read may call a function that writes.
     bool lazyAutocommit = false;
     bool autocommitOn = false;
+    // What SQLGetData can do beside bound columns (SQL_GETDATA_EXTENSIONS: SQL_GD_*).
+    SQLUINTEGER getDataExtensions = 0;
     std::atomic<bool> inTransaction = false;
     std::atomic<int> timeoutSeconds = 0;
 

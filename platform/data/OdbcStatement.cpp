@@ -342,46 +342,102 @@ private:
         }
     }
 
-    // A block cursor when every column is fixed; otherwise one row per SQLFetch with every value
-    // read by SQLGetData, which the drivers allow only on a single-row cursor.
+    // How the rows are read:
+    // - Block: every column bound to an array of a block of values, one SQLFetch a block. For
+    //   fixed-size columns, and for texts of a bounded length when the driver can read a cell of a
+    //   block again (SQL_GD_BLOCK and SQL_GD_BOUND), which a text longer than its buffer needs.
+    // - BoundRow: one row per SQLFetch, the fixed and bounded columns bound, the others read with
+    //   SQLGetData (which the driver must allow on any column and on bound ones).
+    // - Row: one row per SQLFetch with every value read by SQLGetData.
+    // A driver that refuses an array of rows, or a binding, gets the next way down.
     void startCursor()
     {
-        const bool allFixed =
-            std::all_of(m_plans.begin(), m_plans.end(), [](const ColumnPlan &plan) { return plan.fixed; });
-        if (!allFixed) {
-            m_cursor = Cursor::Row;
+        const SQLUINTEGER extensions = m_session->getDataExtensions;
+        const auto bindable = [](const ColumnPlan &plan) { return plan.fixed || plan.bounded; };
+        const bool anyBounded =
+            std::any_of(m_plans.begin(), m_plans.end(), [](const ColumnPlan &plan) { return plan.bounded; });
+        const bool rereadsInBlock = (extensions & SQL_GD_BLOCK) && (extensions & SQL_GD_BOUND);
+        if (std::all_of(m_plans.begin(), m_plans.end(), bindable) && (!anyBounded || rereadsInBlock) && startBlock())
+            return;
+        const bool rowBinding = (extensions & SQL_GD_ANY_COLUMN) && (extensions & SQL_GD_BOUND) &&
+                                std::any_of(m_plans.begin(), m_plans.end(), bindable);
+        if (rowBinding && bindColumns(1)) {
+            m_cursor = Cursor::BoundRow;
             return;
         }
+        m_cursor = Cursor::Row;
+    }
+
+    // Binds the fixed and bounded columns to buffers of the given number of rows; false (nothing
+    // left bound) when the driver refuses one.
+    bool bindColumns(SQLULEN rows)
+    {
+        m_blockCursor.assign(m_plans.size(), {});
+        for (std::size_t i = 0; i < m_plans.size(); ++i) {
+            const ColumnPlan &plan = m_plans[i];
+            if (!plan.fixed && !plan.bounded)
+                continue;
+            BoundColumn &bound = m_blockCursor[i];
+            bound.values.assign(rows * static_cast<std::size_t>(plan.valueBytes), 0);
+            bound.indicators.assign(rows, 0);
+            const SQLRETURN result = SQLBindCol(handle(), static_cast<SQLUSMALLINT>(i + 1), plan.cType,
+                                                bound.values.data(), plan.valueBytes, bound.indicators.data());
+            if (!SQL_SUCCEEDED(result)) {
+                Log().note(QStringLiteral("ODBC: the driver refused to bind column %1 (%2); reading values one by one")
+                               .arg(i + 1)
+                               .arg(result));
+                SQLFreeStmt(handle(), SQL_UNBIND);
+                m_blockCursor.clear();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool startBlock()
+    {
         SQLSetStmtAttr(handle(), SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN),
                        SQL_IS_UINTEGER);
-        SQLRETURN result = SQLSetStmtAttr(handle(), SQL_ATTR_ROW_ARRAY_SIZE,
-                                          reinterpret_cast<SQLPOINTER>(rowsetSize), SQL_IS_UINTEGER);
-        if (!SQL_SUCCEEDED(result))
-            m_session->fail(SQL_HANDLE_STMT, handle(), "SQLSetStmtAttr", result);
+        const SQLRETURN result = SQLSetStmtAttr(handle(), SQL_ATTR_ROW_ARRAY_SIZE,
+                                                reinterpret_cast<SQLPOINTER>(rowsetSize), SQL_IS_UINTEGER);
         // A driver may lower the size (01S02); the buffers follow what it took.
-        SQLULEN rows = rowsetSize;
-        if (!SQL_SUCCEEDED(
-                SQLGetStmtAttr(handle(), SQL_ATTR_ROW_ARRAY_SIZE, &rows, SQL_IS_UINTEGER, nullptr)) ||
-            rows == 0)
-            rows = 1;
+        SQLULEN rows = 0;
+        if (!SQL_SUCCEEDED(result) ||
+            !SQL_SUCCEEDED(SQLGetStmtAttr(handle(), SQL_ATTR_ROW_ARRAY_SIZE, &rows, SQL_IS_UINTEGER, nullptr)) ||
+            rows == 0) {
+            Log().note(QStringLiteral("ODBC: the driver refused an array of rows (%1); fetching a row at a time")
+                           .arg(result));
+            SQLSetStmtAttr(handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)),
+                           SQL_IS_UINTEGER);
+            return false;
+        }
         rows = std::min(rows, rowsetSize);
         m_blockStatus.assign(rows, SQL_ROW_SUCCESS);
-        m_blockCursor.resize(m_plans.size());
         SQLSetStmtAttr(handle(), SQL_ATTR_ROW_STATUS_PTR, m_blockStatus.data(), 0);
         SQLSetStmtAttr(handle(), SQL_ATTR_ROWS_FETCHED_PTR, &m_blockFetched, 0);
-        for (std::size_t i = 0; i < m_plans.size(); ++i) {
-            BoundColumn &bound = m_blockCursor[i];
-            bound.values.assign(rows * static_cast<std::size_t>(m_plans[i].valueBytes), 0);
-            bound.indicators.assign(rows, 0);
-            result = SQLBindCol(handle(), static_cast<SQLUSMALLINT>(i + 1), m_plans[i].cType,
-                                bound.values.data(), m_plans[i].valueBytes, bound.indicators.data());
-            if (!SQL_SUCCEEDED(result))
-                m_session->fail(SQL_HANDLE_STMT, handle(), "SQLBindCol", result);
+        if (!bindColumns(rows)) {
+            resetRowArray();
+            return false;
         }
         m_blockRows = 0;
         m_blockNext = 0;
         m_lastBlockShort = false;
         m_cursor = Cursor::Block;
+        return true;
+    }
+
+    void resetRowArray()
+    {
+        SQLSetStmtAttr(handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), SQL_IS_UINTEGER);
+        SQLSetStmtAttr(handle(), SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+        SQLSetStmtAttr(handle(), SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    }
+
+    // A bounded text whose value did not fit its buffer.
+    static bool cutShort(const ColumnPlan &plan, SQLLEN indicator)
+    {
+        return plan.bounded && indicator != SQL_NULL_DATA &&
+               (indicator == SQL_NO_TOTAL || indicator > plan.valueBytes - SQLLEN(sizeof(SQLWCHAR)));
     }
 
     qsizetype fetchBlocks(ResultSet &into, qsizetype maxRows, const RunningCall &call)
@@ -418,10 +474,20 @@ private:
                 into.beginRow();
                 for (std::size_t i = 0; i < m_plans.size(); ++i) {
                     const BoundColumn &bound = m_blockCursor[i];
+                    const SQLLEN indicator = bound.indicators[m_blockNext];
+                    if (cutShort(m_plans[i], indicator)) {
+                        // The whole value, from the row of the block it is in.
+                        const SQLRETURN positioned = SQLSetPos(handle(), static_cast<SQLSETPOSIROW>(m_blockNext + 1),
+                                                               SQL_POSITION, SQL_LOCK_NO_CHANGE);
+                        if (!SQL_SUCCEEDED(positioned))
+                            m_session->fail(SQL_HANDLE_STMT, handle(), "SQLSetPos", positioned,
+                                            call.cancelRequested());
+                        readPieces(into, i, call);
+                        continue;
+                    }
                     storeFixed(into, static_cast<int>(i), m_plans[i],
-                               bound.values.data() +
-                                   m_blockNext * static_cast<std::size_t>(m_plans[i].valueBytes),
-                               bound.indicators[m_blockNext]);
+                               bound.values.data() + m_blockNext * static_cast<std::size_t>(m_plans[i].valueBytes),
+                               indicator);
                 }
                 into.endRow();
                 ++appended;
@@ -443,8 +509,17 @@ private:
             if (!SQL_SUCCEEDED(result))
                 m_session->fail(SQL_HANDLE_STMT, handle(), "SQLFetch", result, call.cancelRequested());
             into.beginRow();
-            for (std::size_t i = 0; i < m_plans.size(); ++i)
+            for (std::size_t i = 0; i < m_plans.size(); ++i) {
+                if (m_cursor == Cursor::BoundRow && (m_plans[i].fixed || m_plans[i].bounded)) {
+                    const BoundColumn &bound = m_blockCursor[i];
+                    if (cutShort(m_plans[i], bound.indicators[0]))
+                        readPieces(into, i, call); // the whole value again
+                    else
+                        storeFixed(into, static_cast<int>(i), m_plans[i], bound.values.data(), bound.indicators[0]);
+                    continue;
+                }
                 readCell(into, i, call);
+            }
             into.endRow();
             ++appended;
         }
@@ -467,11 +542,21 @@ private:
             storeFixed(into, target, plan, buffer.data(), indicator);
             return;
         }
+        readPieces(into, index, call);
+    }
+
+    // A text or blob value in full with SQLGetData.
+    void readPieces(ResultSet &into, std::size_t index, const RunningCall &call)
+    {
+        const ColumnPlan &plan = m_plans[index];
+        const auto column = static_cast<SQLUSMALLINT>(index + 1);
+        const int target = static_cast<int>(index);
         // Piece by piece: each SQLGetData call returns the next part and says how many bytes were
         // left before it (or SQL_NO_TOTAL). A wide text piece ends with a terminator that takes
         // room in the buffer; a binary piece fills it.
         const SQLLEN terminator = plan.cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR)) : 0;
-        QByteArray value;
+        QByteArray &value = m_piece; // kept from cell to cell: no allocation for each
+        value.resize(0);
         SQLLEN pieceBytes = firstPieceBytes; // always even, so a piece holds whole UTF-16 units
         for (;;) {
             const qsizetype used = value.size();
@@ -516,13 +601,10 @@ private:
         if (!m_handle)
             return;
         SQLFreeStmt(handle(), SQL_CLOSE);
-        if (m_cursor == Cursor::Block) {
+        if (m_cursor == Cursor::Block || m_cursor == Cursor::BoundRow)
             SQLFreeStmt(handle(), SQL_UNBIND);
-            SQLSetStmtAttr(handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)),
-                           SQL_IS_UINTEGER);
-            SQLSetStmtAttr(handle(), SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
-            SQLSetStmtAttr(handle(), SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-        }
+        if (m_cursor == Cursor::Block)
+            resetRowArray();
         m_cursor = Cursor::None;
         m_blockCursor.clear();
         m_blockRows = 0;
@@ -548,7 +630,7 @@ private:
     bool m_hasResult = false;
     qint64 m_rowsAffected = -1;
 
-    enum class Cursor { None, Block, Row };
+    enum class Cursor { None, Block, BoundRow, Row };
     Cursor m_cursor = Cursor::None;
     // Block cursor: one buffer per column, filled by SQLFetch; rows not yet handed out stay there
     // for the next fetch().
@@ -560,6 +642,8 @@ private:
     SQLULEN m_blockNext = 0;
     // Single-row cursor: room for a fixed value read with SQLGetData.
     std::vector<char> m_scratch;
+    // The pieces of a text or blob read with SQLGetData.
+    QByteArray m_piece;
 };
 
 std::unique_ptr<StatementBackend> MakeOdbcStatement(std::shared_ptr<OdbcBackend::Session> session,

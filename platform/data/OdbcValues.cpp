@@ -125,6 +125,15 @@ ColumnPlan planColumn(SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits)
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY:
         return ColumnPlan{FieldType::Blob, SQL_C_BINARY, false, 0};
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+        // Room for every character as two UTF-16 units (outside the BMP) and the terminator.
+        if (size >= 1 && size <= kBoundedTextChars)
+            return ColumnPlan{FieldType::Text, SQL_C_WCHAR, false,
+                              static_cast<SQLLEN>((2 * size + 1) * sizeof(SQLWCHAR)), true};
+        return ColumnPlan{FieldType::Text, SQL_C_WCHAR, false, 0};
     default:
         return ColumnPlan{FieldType::Text, SQL_C_WCHAR, false, 0};
     }

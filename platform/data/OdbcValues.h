@@ -22,8 +22,15 @@ struct ColumnPlan
     FieldType type = FieldType::Text;
     SQLSMALLINT cType = SQL_C_WCHAR;
     bool fixed = false;
-    SQLLEN valueBytes = 0; // size of one value in a buffer, fixed columns only
+    SQLLEN valueBytes = 0; // size of one value in a buffer: fixed and bounded columns
+    // A text of a declared length up to kBoundedTextChars: read through a buffer of valueBytes,
+    // which the value may still exceed (SQLite keeps longer texts in a VARCHAR(10)); such a value
+    // is read again in full.
+    bool bounded = false;
 };
+
+// The longest declared text length read through a buffer.
+constexpr SQLULEN kBoundedTextChars = 255;
 
 // SQL Server's own types: time(n) and datetimeoffset(n).
 constexpr SQLSMALLINT kSqlServerTime = -154;

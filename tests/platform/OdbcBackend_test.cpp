@@ -9,8 +9,10 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTime>
 
@@ -562,6 +564,45 @@ TEST_P(OdbcBackendTest, a_result_outliving_its_connection_fails_cleanly)
     EXPECT_EQ(rows.rowCount(), 1);
 }
 
+// Texts of a declared length are read through buffers of that length; a value longer than its
+// column says (SQLite keeps any text in a VARCHAR(4); psqlODBC declares 255 for a varchar of no
+// length) is read again in full, wherever it falls in a block of rows.
+TEST_P(OdbcBackendTest, a_text_longer_than_its_declared_length_comes_whole)
+{
+    const QString table =
+        createTable("bounded", QStringLiteral("id %1, v %2, w %2")
+                                   .arg(m_source->bigintType, QLatin1String(m_source->postgres ? "varchar" : "VARCHAR(4)")));
+    const QString longText = QString(5000, QLatin1Char('x')) + QString::fromUtf8("é😀");
+    const auto expected = [&](int id) -> QString {
+        switch (id % 300) {
+        case 7:
+            return longText;
+        case 8:
+            return {}; // null
+        case 9:
+            return QString::fromUtf8("😀😀😀😀"); // four characters, eight UTF-16 units
+        default:
+            return QString::number(id % 1000);
+        }
+    };
+    for (int id = 1; id <= 700; ++id) {
+        const QString v = expected(id);
+        change(*m_backend, QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)").arg(table),
+               {id, v.isNull() ? QVariant() : QVariant(v), QStringLiteral("w%1").arg(id % 100)});
+    }
+    m_backend->commit();
+    const auto rows = selectAll(*m_backend, QStringLiteral("SELECT id, v, w FROM %1 ORDER BY id").arg(table));
+    ASSERT_EQ(rows->rowCount(), 700);
+    for (int row = 0; row < 700; ++row) {
+        SCOPED_TRACE(row);
+        const int id = static_cast<int>(rows->integer(row, 0));
+        ASSERT_EQ(id, row + 1);
+        EXPECT_EQ(rows->isNull(row, 1), expected(id).isNull());
+        EXPECT_EQ(rows->text(row, 1), expected(id));
+        EXPECT_EQ(rows->text(row, 2), QStringLiteral("w%1").arg(id % 100));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, OdbcBackendTest, testing::Values(sqliteSource, postgresSource),
                          [](const testing::TestParamInfo<OdbcSource> &param) {
                              return std::string(param.param.name);
@@ -609,6 +650,37 @@ TEST_F(OdbcStreamingOpenTest, the_sqlite_odbc_driver_gets_stepapi_unless_odbc_ad
                                                       QStringLiteral("ODBCAdvanced=") + c.advanced}));
         EXPECT_EQ(log.contains("(added for rows as they come: StepAPI=1)"), c.added) << log.all().toStdString();
         EXPECT_EQ(log.contains(";StepAPI=1"), c.added) << log.all().toStdString();
+    }
+}
+
+// The stand-in driver told to refuse arrays of rows: a result of fixed-size columns, which would
+// come in blocks, comes a row at a time instead, whole.
+TEST_F(OdbcStreamingOpenTest, a_driver_that_refuses_arrays_of_rows_gets_a_row_at_a_time)
+{
+    qputenv("QUILLON_STANDIN_RUNTIME_DIR", (home() + "/run").toLocal8Bit());
+    const auto unset = qScopeGuard([] { qunsetenv("QUILLON_STANDIN_RUNTIME_DIR"); });
+    QDir().mkpath(home() + "/data");
+    QFile file(home() + "/data/t.db");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const char *advanced : {"", "RowArrays=No"}) {
+        SCOPED_TRACE(advanced);
+        const LogCapture log;
+        OdbcBackend backend(QStringLiteral("ASA"), QStringLiteral("SQL Anywhere 12"));
+        backend.open(ConnectionParameters::fromLines({QStringLiteral("DatabaseFile=") + file.fileName(),
+                                                      QStringLiteral("User_Name=dba"), QStringLiteral("Password=sql"),
+                                                      QStringLiteral("ODBCAdvanced=") + advanced}));
+        change(backend, QStringLiteral("CREATE TABLE IF NOT EXISTS n (id INTEGER, x DOUBLE)"));
+        if (countRows(backend, QStringLiteral("n")) == 0)
+            for (int id = 1; id <= 600; ++id)
+                change(backend, QStringLiteral("INSERT INTO n VALUES (?, ?)"), {id, id / 4.0});
+        backend.commit();
+        const auto rows = selectAll(backend, QStringLiteral("SELECT id, x FROM n ORDER BY id"));
+        ASSERT_EQ(rows->rowCount(), 600);
+        EXPECT_EQ(rows->integer(599, 0), 600);
+        EXPECT_EQ(rows->real(599, 1), 150.0);
+        EXPECT_EQ(log.contains("the driver refused an array of rows"), *advanced != 0) << log.all().toStdString();
+        backend.close();
     }
 }
 
