@@ -230,10 +230,25 @@ bool GridExportCommand::WriteFile(const QString &path, int type)
             throw DataError(*error);
         const OverrideCursor cursor(Qt::WaitCursor);
         GridPrintReport &report = m_frame.GridReport();
+        // Progress and Esc after each page, as the other formats have them every few rows.
+        InputBlocker watch;
+        m_clock.start();
+        m_shownAt = -1000;
+        m_watch = &watch;
+        report.setProgress([this, &report](int) { return Progress(report.rowsPainted()); });
         // For the file only: printing shows the grid's texts again afterwards.
-        const auto printAgain = qScopeGuard([&report] { report.setWholeValues(false); });
+        const auto printAgain = qScopeGuard([this, &report] {
+            report.setWholeValues(false);
+            report.setProgress({});
+            m_watch = nullptr;
+            m_frame.cxGridFrameQGrid->navigator()->setNotice(QString());
+            Q_EMIT m_frame.notice(QString());
+        });
         report.setWholeValues(true);
-        report.writePdf(path, path);
+        if (!report.writePdf(path, path) || watch.cancelled()) {
+            Log().message(QStringLiteral("Export to %1 cancelled").arg(path));
+            return false;
+        }
         return true;
     }
     if (DefaultExtension(type).isEmpty())

@@ -27,6 +27,7 @@ void GridPrintReport::beginPages(QPainter &painter, const QRectF &body)
     m_model = nullptr;
     m_columns.clear();
     m_walk.clear();
+    m_rowsPainted = 0;
     m_footerPending = false;
     m_scale = 1;
     if (!m_grid)
@@ -209,12 +210,15 @@ void GridPrintReport::paintGroupRow(QPainter &painter, const QModelIndex &row, d
 
 void GridPrintReport::paintDataRow(QPainter &painter, const QModelIndex &row, double y) const
 {
+    ++m_rowsPainted;
     painter.setPen(QPen(kRule, m_line));
-    painter.drawLine(QPointF(0, y + m_rowHeight), QPointF(m_tableWidth, y + m_rowHeight));
-    painter.drawLine(QPointF(0, y), QPointF(0, y + m_rowHeight));
+    // The row's rules as one path: a PDF then gets one stroke for them, not one a line.
+    m_rules.clear();
+    m_rules.append(QLineF(0, y + m_rowHeight, m_tableWidth, y + m_rowHeight));
+    m_rules.append(QLineF(0, y, 0, y + m_rowHeight));
     for (const Column &column : m_columns)
-        painter.drawLine(QPointF(column.x + column.width, y),
-                         QPointF(column.x + column.width, y + m_rowHeight));
+        m_rules.append(QLineF(column.x + column.width, y, column.x + column.width, y + m_rowHeight));
+    painter.drawLines(m_rules);
     painter.setPen(Qt::black);
     painter.setFont(m_font);
     const qsizetype resultRow = m_wholeValues ? m_model->resultRow(row) : -1;

@@ -4,6 +4,7 @@
 #include "platform/widgets/DataGridView.h" // complete for QPointer<DataGridView>
 
 #include <QFontMetricsF>
+#include <QLineF>
 #include <QList>
 #include <QModelIndex>
 #include <QPointer>
@@ -38,6 +39,8 @@ public:
     // what the grid shows, in its column widths.
     void setWholeValues(bool whole) { m_wholeValues = whole; }
     [[nodiscard]] bool wholeValues() const { return m_wholeValues; }
+    // The data rows painted since the pages began.
+    [[nodiscard]] qsizetype rowsPainted() const { return m_rowsPainted; }
 
 protected:
     void beginPages(QPainter &painter, const QRectF &body) override;
@@ -82,6 +85,8 @@ private:
     std::optional<QFontMetricsF> m_boldMetrics;
     const QPaintDevice *m_device = nullptr;
     std::vector<Level> m_walk;
+    mutable qsizetype m_rowsPainted = 0;
+    mutable QList<QLineF> m_rules; // a row's rules, kept for the next row
     bool m_footerPending = false;
     bool m_wholeValues = false;
 };

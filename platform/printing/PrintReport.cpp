@@ -116,13 +116,17 @@ void PrintReport::print(QPrinter &printer)
         throw Exception(
             QStringLiteral("The printer \"%1\" could not start printing.").arg(printer.printerName()));
     }
-    render(painter, printer);
+    if (render(painter, printer) == 0) {
+        printer.abort(); // stopped by the progress function: nothing more goes to the printer
+        painter.end();
+        return;
+    }
     if (!painter.end() || printer.printerState() == QPrinter::Error)
         throw Exception(
             QStringLiteral("The printer \"%1\" could not finish printing.").arg(printer.printerName()));
 }
 
-void PrintReport::writePdf(const QString &path, const QString &documentTitle)
+bool PrintReport::writePdf(const QString &path, const QString &documentTitle)
 {
     // Written to a temporary file beside the target and moved over it at the end, so that a
     // failure leaves nothing half-written behind.
@@ -141,13 +145,18 @@ void PrintReport::writePdf(const QString &path, const QString &documentTitle)
         QPainter painter;
         if (!painter.begin(&writer))
             throw Exception(CannotWrite(path, QStringLiteral("the PDF writer could not start")));
-        render(painter, writer);
+        if (render(painter, writer) == 0) {
+            painter.end();
+            file.cancelWriting();
+            return false;
+        }
         if (!painter.end())
             throw Exception(CannotWrite(path, QStringLiteral("the PDF writer could not finish")));
     }
     PdfUnicodeMaps::unifyRadicals(pdf);
     if (!WriteFully(file, pdf) || !file.commit())
         throw Exception(CannotWrite(path, file.errorString()));
+    return true;
 }
 
 int PrintReport::render(QPainter &painter, QPagedPaintDevice &device)
@@ -172,6 +181,8 @@ int PrintReport::render(QPainter &painter, QPagedPaintDevice &device)
         painter.setClipRect(body);
         more = paintPage(painter, body);
         painter.restore();
+        if (m_progress && !m_progress(number))
+            return 0;
     }
     return number;
 }

@@ -5,6 +5,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+
 class QFontMetricsF;
 class QPagedPaintDevice;
 class QPaintDevice;
@@ -48,13 +50,16 @@ public:
     // the job's name and the creator. Throws Exception when the printer cannot start the job (with
     // the system's reason when it prints to a file) or reports a failure at its end.
     void print(QPrinter &printer);
-    // Writes the report to a PDF file titled documentTitle (the report caption when empty). Throws
-    // Exception with the system's reason when the file cannot be written; then no file is left
-    // behind, and a file that was there before is left as it was.
-    void writePdf(const QString &path, const QString &documentTitle = {});
+    // Writes the report to a PDF file titled documentTitle (the report caption when empty); false
+    // when the progress function stopped it, and then no file is written. Throws Exception with the
+    // system's reason when the file cannot be written; then no file is left behind, and a file
+    // that was there before is left as it was.
+    bool writePdf(const QString &path, const QString &documentTitle = {});
     // Paints every page on the device the painter is active on, whose page layout is already set;
-    // returns the number of pages (at least one).
+    // returns the number of pages (at least one), or 0 when the progress function stopped it.
     int render(QPainter &painter, QPagedPaintDevice &device);
+    // Called after each page with the number of pages painted; false stops the report there.
+    void setProgress(std::function<bool(int pages)> progress) { m_progress = std::move(progress); }
 
 protected:
     // Called once before the first page. body is the area between the bands, in device units.
@@ -83,6 +88,7 @@ protected:
 private:
     void paintBands(QPainter &painter, const QRectF &page, int number) const;
 
+    std::function<bool(int pages)> m_progress;
     QString m_title;
     QString m_caption;
     QString m_creator;

@@ -594,6 +594,38 @@ TEST_F(GridExport, esc_half_way_cancels_and_leaves_the_old_file_as_it_was)
     EXPECT_EQ(QDir(m_exports).entryList(QDir::Files | QDir::Hidden), QStringList({"old.html"}));
 }
 
+// PDF pages report progress like the other formats' rows: Esc stops the file after a page.
+TEST_F(GridExport, esc_during_a_pdf_cancels_after_a_page_and_leaves_the_old_file_as_it_was)
+{
+    Show(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000) "
+                        "SELECT x, 'row ' || x AS label FROM c"));
+    const QString old = m_exports + QStringLiteral("/old.pdf");
+    WriteAll(old, "old contents");
+    QCoreApplication::postEvent(&m_frame, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QList<qsizetype> reported;
+    auto &exporter = m_frame.Exporter();
+    auto progress = exporter.Progress;
+    exporter.Progress = [&](qsizetype rows) {
+        reported << rows;
+        return progress(rows);
+    };
+    const LogCapture log;
+    EXPECT_FALSE(exporter.WriteFile(old, GridExportCommand::Pdf));
+    ASSERT_EQ(reported.size(), 1) << "stopped after the first page";
+    EXPECT_GT(reported.front(), 0);
+    EXPECT_LT(reported.front(), 3000);
+    EXPECT_EQ(ReadAll(old), "old contents");
+    EXPECT_EQ(QDir(m_exports).entryList(QDir::Files | QDir::Hidden), QStringList({"old.pdf"}));
+    EXPECT_TRUE(log.contains("cancelled")) << log.all().toStdString();
+
+    // Without Esc every page reports, the last with every row.
+    reported.clear();
+    EXPECT_TRUE(exporter.WriteFile(old, GridExportCommand::Pdf));
+    ASSERT_GT(reported.size(), 1);
+    EXPECT_EQ(reported.back(), 3000);
+    EXPECT_TRUE(ReadAll(old).startsWith("%PDF"));
+}
+
 TEST_F(GridExport, the_dialog_starts_on_csv_in_the_documents_folder_with_the_suggested_name)
 {
     Show(QStringLiteral("SELECT 1 AS a"));
