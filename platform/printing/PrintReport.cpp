@@ -1,10 +1,8 @@
 #include "platform/printing/PrintReport.h"
 
 #include "platform/Exception.h"
-#include "platform/WriteFully.h"
-#include "platform/printing/PdfUnicodeMaps.h"
+#include "platform/printing/PdfTailDevice.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -129,32 +127,37 @@ void PrintReport::print(QPrinter &printer)
 bool PrintReport::writePdf(const QString &path, const QString &documentTitle)
 {
     // Written to a temporary file beside the target and moved over it at the end, so that a
-    // failure leaves nothing half-written behind.
+    // failure leaves nothing half-written behind. The pages go to the file as they are made; the
+    // end of the document, with the fonts' text maps, is mended before it is written.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: the writer's pieces are large enough, and a write that fails (a full disk) then
+    // fails with the system's reason at once.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Exception(CannotWrite(path, file.errorString()));
-    // Made in memory first: its text maps are mended before the file is written.
-    QByteArray pdf;
+    PdfTailDevice device(file);
+    device.open(QIODevice::WriteOnly);
     {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
+        QPdfWriter writer(&device);
         writer.setPageLayout(pageLayout());
         writer.setTitle(documentTitle.isEmpty() ? m_caption : documentTitle);
         writer.setCreator(m_creator);
         QPainter painter;
         if (!painter.begin(&writer))
             throw Exception(CannotWrite(path, QStringLiteral("the PDF writer could not start")));
-        if (render(painter, writer) == 0) {
+        const int pages = render(painter, writer);
+        // The last page and what follows it come at the end of painting.
+        device.holdTail();
+        if (pages == 0) {
             painter.end();
             file.cancelWriting();
             return false;
         }
-        if (!painter.end())
+        if (!painter.end() && !device.failed())
             throw Exception(CannotWrite(path, QStringLiteral("the PDF writer could not finish")));
     }
-    PdfUnicodeMaps::unifyRadicals(pdf);
-    if (!WriteFully(file, pdf) || !file.commit())
+    if (!device.finish())
+        throw Exception(CannotWrite(path, device.errorString()));
+    if (!file.commit())
         throw Exception(CannotWrite(path, file.errorString()));
     return true;
 }

@@ -48,6 +48,34 @@ QString LongText()
     return lines.join(QLatin1Char('\n'));
 }
 
+// The pages go to the file as they are made and the end of the document is mended on its way:
+// every page of a long report is there, CJK text reads back as its ideographs, and a progress
+// function that says stop leaves no file.
+TEST_F(PrintReportTest, a_long_report_streams_its_pages_and_its_text_reads_back)
+{
+    QStringList lines;
+    for (int i = 1; i <= 3000; ++i)
+        lines << QString::fromUtf8("行 %1 日本語 Zoë").arg(i);
+    QPlainTextEdit editor;
+    editor.setPlainText(lines.join(QLatin1Char('\n')));
+    TextPrintReport report(&editor);
+    int pagesSeen = 0;
+    report.setProgress([&pagesSeen](int pages) {
+        pagesSeen = pages;
+        return true;
+    });
+    ASSERT_TRUE(report.writePdf(Pdf("long.pdf")));
+    const QStringList pages = PdfPages(Pdf("long.pdf"));
+    ASSERT_GT(pages.size(), 40);
+    EXPECT_EQ(pagesSeen, pages.size());
+    EXPECT_TRUE(pages.front().contains(QString::fromUtf8("行 1 日本語 Zoë"))) << pages.front().toStdString();
+    EXPECT_TRUE(pages.back().contains(QString::fromUtf8("行 3000 日本語 Zoë"))) << pages.back().toStdString();
+
+    report.setProgress([](int painted) { return painted < 3; });
+    EXPECT_FALSE(report.writePdf(Pdf("stopped.pdf")));
+    EXPECT_FALSE(QFile::exists(Pdf("stopped.pdf")));
+}
+
 TEST_F(PrintReportTest, a_text_report_prints_the_editor_lines_in_order_on_a_letter_page_with_its_metadata)
 {
     QPlainTextEdit editor;
