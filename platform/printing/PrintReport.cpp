@@ -91,6 +91,18 @@ void PrintReport::paintCellText(QPainter &painter, const QFontMetricsF &metrics,
     static constexpr qsizetype kMostShown = 2000;
     QString line = text.left(kMostShown);
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // Most values fit: drawn at their place on the baseline, without laying out a text box.
+    const double width = metrics.horizontalAdvance(line);
+    if (width <= area.width()) {
+        double x = area.left();
+        if (alignment & (Qt::AlignRight | Qt::AlignTrailing))
+            x = area.right() - width;
+        else if (alignment & Qt::AlignHCenter)
+            x = area.left() + (area.width() - width) / 2;
+        const double baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+        painter.drawText(QPointF(x, baseline), line);
+        return;
+    }
     painter.drawText(area, (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine,
                      metrics.elidedText(line, Qt::ElideRight, area.width()));
 }
