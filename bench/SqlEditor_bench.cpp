@@ -164,8 +164,8 @@ int main(int argc, char **argv)
     std::printf("SQL editor on large texts (QScintilla) beside QPlainTextEdit, %d runs\n", repetitions);
     const QString script = WriteScript(folder, 50LL * 1024 * 1024);
     if (runs("open"))
-        std::printf("\nOpening %s (%.1f MB): read, put in, shown, painted (goal: a few seconds)\n", qPrintable(script),
-                    static_cast<double>(QFileInfo(script).size()) / (1024.0 * 1024.0));
+        std::printf("\nOpening %s (%.1f MB): read, put in, shown, painted (goal: a few seconds)\n",
+                    qPrintable(script), static_cast<double>(QFileInfo(script).size()) / (1024.0 * 1024.0));
     for (const bool scintilla : {true, false}) {
         if (!runs("open") || (!scintilla && !withPlain))
             continue;
@@ -190,8 +190,9 @@ int main(int argc, char **argv)
     const QString line = runs("line") ? LongLine(5LL * 1024 * 1024) : QString();
     if (runs("line")) {
         const double residentBefore = ResidentMb();
-        std::printf("\nTyping into a text of one %.1f MB line, ms per key with painting (goal: under 50 ms)\n",
-                    static_cast<double>(line.size()) / (1024.0 * 1024.0));
+        std::printf(
+            "\nTyping into a text of one %.1f MB line, ms per key with painting (goal: under 50 ms)\n",
+            static_cast<double>(line.size()) / (1024.0 * 1024.0));
         SqlEditor editor;
         SqlCompletion completion; // completion on, as in the window: the names of a small catalogue
         std::vector<CatalogueTable> tables;
@@ -209,8 +210,9 @@ int main(int argc, char **argv)
         const int size = static_cast<int>(editor.toPlainText().size());
         PrintLine("SqlEditor, at the end of the line", Summary(TypingMs(&editor, place, keys, size)), "ms", 50);
         PrintLine("SqlEditor, in the middle of the line", Summary(TypingMs(&editor, place, keys, size / 2)), "ms", 50);
-        std::printf("  resident memory with this editor: %.0f MB more than before it (%d text measurements kept)\n",
-                    ResidentMb() - residentBefore, editor.positionCacheSize());
+        std::printf(
+            "  resident memory with this editor: %.0f MB more than before it (%d text measurements kept)\n",
+            ResidentMb() - residentBefore, editor.positionCacheSize());
     }
     if (runs("line") && withPlain) {
         QPlainTextEdit editor;

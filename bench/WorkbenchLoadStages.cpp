@@ -211,7 +211,8 @@ constexpr char kTextsValues[] =
     " substr(" QUILLON_TEXTS_RUN ", 1 + CAST(r * 7 % 29 AS INTEGER), 10 + CAST(r * 3 % 21 AS INTEGER)),"
     " substr(" QUILLON_TEXTS_RUN ", 1 + CAST(r * 13 % 23 AS INTEGER), 10 + CAST(r * 5 % 21 AS INTEGER)),"
     " CASE WHEN r % 4 = 0 THEN NULL ELSE"
-    "  substr(" QUILLON_TEXTS_RUN ", 1 + CAST(r * 17 % 19 AS INTEGER), 10 + CAST(r * 11 % 21 AS INTEGER)) END";
+    "  substr(" QUILLON_TEXTS_RUN
+    ", 1 + CAST(r * 17 % 19 AS INTEGER), 10 + CAST(r * 11 % 21 AS INTEGER)) END";
 #undef QUILLON_TEXTS_RUN
 
 const DataSet *g_current = nullptr;
@@ -220,18 +221,25 @@ const DataSet *g_current = nullptr;
 
 const DataSet &Items()
 {
-    static const DataSet items{"items", "id, quantity, customer, created, price, weight, ratio, name, code, note",
-                               4, 3, "workbench-load-v1.sqlite",
+    static const DataSet items{"items",
+                               "id, quantity, customer, created, price, weight, ratio, name, code, note",
+                               4,
+                               3,
+                               "workbench-load-v1.sqlite",
                                "10 columns (4 integer, 3 real, 3 short texts, one nullable)"};
     return items;
 }
 
 const DataSet &Texts()
 {
-    static const DataSet texts{"texts", "id, quantity, created, price, weight, ratio, name, city, street, note",
-                               3, 3, "workbench-texts-v1.sqlite",
-                               "10 columns, text-heavy (3 integer, 3 real, 4 texts of 10 to 30 characters, one "
-                               "nullable)"};
+    static const DataSet texts{
+        "texts",
+        "id, quantity, created, price, weight, ratio, name, city, street, note",
+        3,
+        3,
+        "workbench-texts-v1.sqlite",
+        "10 columns, text-heavy (3 integer, 3 real, 4 texts of 10 to 30 characters, one "
+        "nullable)"};
     return texts;
 }
 
@@ -274,9 +282,10 @@ void Build(const QString &path)
     if (&Current() == &Texts()) {
         static_assert(kTableRows == 1'000'000, "the INSERT makes 1,000,000 rows");
         Exec(db.get(), kTextsCreateSqlite);
-        const std::string insert = std::string("WITH RECURSIVE s(r) AS (SELECT 0 UNION ALL SELECT r + 1 FROM s"
-                                               " WHERE r < 999999) INSERT INTO texts SELECT ") +
-                                   kTextsValues + " FROM s";
+        const std::string insert =
+            std::string("WITH RECURSIVE s(r) AS (SELECT 0 UNION ALL SELECT r + 1 FROM s"
+                        " WHERE r < 999999) INSERT INTO texts SELECT ") +
+            kTextsValues + " FROM s";
         Exec(db.get(), insert.c_str());
         return;
     }
@@ -729,10 +738,14 @@ StageReport BoundOdbc(const StageRequest &request, Backend backend, bool store)
 std::string LibpqConnectionInfo(const QString &attributes)
 {
     static const QHash<QString, QString> kKeys = {
-        {QStringLiteral("servername"), QStringLiteral("host")}, {QStringLiteral("server"), QStringLiteral("host")},
-        {QStringLiteral("port"), QStringLiteral("port")},       {QStringLiteral("database"), QStringLiteral("dbname")},
-        {QStringLiteral("uid"), QStringLiteral("user")},        {QStringLiteral("username"), QStringLiteral("user")},
-        {QStringLiteral("pwd"), QStringLiteral("password")},    {QStringLiteral("password"), QStringLiteral("password")},
+        {QStringLiteral("servername"), QStringLiteral("host")},
+        {QStringLiteral("server"), QStringLiteral("host")},
+        {QStringLiteral("port"), QStringLiteral("port")},
+        {QStringLiteral("database"), QStringLiteral("dbname")},
+        {QStringLiteral("uid"), QStringLiteral("user")},
+        {QStringLiteral("username"), QStringLiteral("user")},
+        {QStringLiteral("pwd"), QStringLiteral("password")},
+        {QStringLiteral("password"), QStringLiteral("password")},
     };
     QStringList pairs;
     for (const QString &pair : attributes.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -741,7 +754,8 @@ std::string LibpqConnectionInfo(const QString &attributes)
         if (equals <= 0 || key.isEmpty())
             continue;
         QString value = pair.mid(equals + 1).trimmed();
-        value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        value.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+            .replace(QLatin1Char('\''), QLatin1String("\\'"));
         pairs << key + QStringLiteral("='") + value + QLatin1Char('\'');
     }
     return pairs.join(QLatin1Char(' ')).toStdString();
@@ -762,7 +776,8 @@ StageReport LibpqLoop(const StageRequest &request)
     (void)request;
     throw std::runtime_error("built without libpq (Debian package libpq-dev)");
 #else
-    const std::unique_ptr<PGconn, PgFinish> connection(PQconnectdb(LibpqConnectionInfo(request.database).c_str()));
+    const std::unique_ptr<PGconn, PgFinish> connection(
+        PQconnectdb(LibpqConnectionInfo(request.database).c_str()));
     if (PQstatus(connection.get()) != CONNECTION_OK)
         throw std::runtime_error(std::string("libpq: ") + PQerrorMessage(connection.get()));
     const QByteArray sql = WorkbenchData::PostgresSelectSql(request.rows).toUtf8();

@@ -19,12 +19,12 @@ constexpr int kColumns = 10;
 
 struct DataSet
 {
-    const char *name;      // the table's name, and the data set's on the command line
-    const char *columns;   // the SELECT list
-    int integers;          // the first columns
-    int reals;             // the next ones; the rest are texts
-    const char *file;      // the SQLite file, in the data folder
-    const char *describe;  // for the table's heading
+    const char *name;     // the table's name, and the data set's on the command line
+    const char *columns;  // the SELECT list
+    int integers;         // the first columns
+    int reals;            // the next ones; the rest are texts
+    const char *file;     // the SQLite file, in the data folder
+    const char *describe; // for the table's heading
 };
 [[nodiscard]] const DataSet &Items();
 [[nodiscard]] const DataSet &Texts();

@@ -134,8 +134,9 @@ StageResult RunChild(const QString &stage, const QString &database, qint64 rows,
 // runs are interleaved: the first run of every stage, then the second of every stage, and so on, so
 // that a slow spell of the machine falls on several stages rather than on all runs of one. The
 // fastest run's figures count, with the median of the runs' times and the highest peak memory.
-QHash<QString, StageResult> RunStages(const QStringList &stages, const std::function<QString(const QString &)> &source,
-                                      qint64 rows, int repetitions)
+QHash<QString, StageResult> RunStages(const QStringList &stages,
+                                      const std::function<QString(const QString &)> &source, qint64 rows,
+                                      int repetitions)
 {
     QHash<QString, StageResult> results;
     if (rows < kLoadGoalRows) {
@@ -165,7 +166,8 @@ QHash<QString, StageResult> RunStages(const QStringList &stages, const std::func
             }
             times << result.number(QStringLiteral("time_ms")).value_or(0);
             peak = std::max(peak, result.number(QStringLiteral("maxrss_kb")).value_or(0));
-            childrenPeak = std::max(childrenPeak, result.number(QStringLiteral("children_maxrss_kb")).value_or(0));
+            childrenPeak =
+                std::max(childrenPeak, result.number(QStringLiteral("children_maxrss_kb")).value_or(0));
             if (!best.ok || result.number(QStringLiteral("time_ms")) < best.number(QStringLiteral("time_ms")))
                 best = result;
         }
@@ -217,8 +219,8 @@ const QList<Line> &Lines()
          QStringLiteral("bare-odbc")},
         {"(a2) ODBC   SQLBindCol block loop", QStringLiteral("bound-odbc"), QStringLiteral("idle-odbc"),
          QStringLiteral("bare-odbc")},
-        {"(a3) ODBC   the same, storing every cell", QStringLiteral("store-odbc"), QStringLiteral("idle-odbc"),
-         QStringLiteral("bare-odbc")},
+        {"(a3) ODBC   the same, storing every cell", QStringLiteral("store-odbc"),
+         QStringLiteral("idle-odbc"), QStringLiteral("bare-odbc")},
         {"(b) ODBC    Query::open + fetchAll", QStringLiteral("layer-odbc"), QStringLiteral("idle-odbc"),
          QStringLiteral("bare-odbc")},
         {"(c) ODBC    grid mode off: full load", QStringLiteral("grid-full-odbc"),
@@ -443,234 +445,245 @@ int ParentMain(int argc, char **argv)
     QString anyDatabase; // the hard results read no table
 
     for (const WorkbenchData::DataSet *data : dataSets) {
-    WorkbenchData::SetCurrent(*data);
-    const QString database = QDir(parser.value(dataDir)).absoluteFilePath(QString::fromLatin1(data->file));
-    anyDatabase = database;
-    if (!WorkbenchData::IsComplete(database)) {
-        std::fprintf(stderr, "Building %s (1,000,000 rows, once)...\n", qPrintable(database));
-        const QString partial = database + QStringLiteral(".part");
-        try {
-            WorkbenchData::Build(partial);
-        } catch (const std::exception &error) {
-            std::fprintf(stderr, "Building the database failed: %s\n", error.what());
-            return 1;
-        }
-        QFile::remove(database);
-        if (!QFile::rename(partial, database)) {
-            std::fprintf(stderr, "Cannot rename %s\n", qPrintable(partial));
-            return 1;
-        }
-    }
-    WarmPageCache(database);
-
-    QString pgVersions;
-    if (pg) {
-        try {
-            if (!WorkbenchData::IsPostgresComplete(pgAttributes)) {
-                std::fprintf(stderr, "Building the table %s in PostgreSQL (1,000,000 rows, once)...\n", data->name);
-                WorkbenchData::BuildPostgres(pgAttributes);
+        WorkbenchData::SetCurrent(*data);
+        const QString database =
+            QDir(parser.value(dataDir)).absoluteFilePath(QString::fromLatin1(data->file));
+        anyDatabase = database;
+        if (!WorkbenchData::IsComplete(database)) {
+            std::fprintf(stderr, "Building %s (1,000,000 rows, once)...\n", qPrintable(database));
+            const QString partial = database + QStringLiteral(".part");
+            try {
+                WorkbenchData::Build(partial);
+            } catch (const std::exception &error) {
+                std::fprintf(stderr, "Building the database failed: %s\n", error.what());
+                return 1;
             }
-            pgVersions = WorkbenchData::PostgresVersions(pgAttributes);
-        } catch (const std::exception &error) {
-            std::fprintf(stderr, "PostgreSQL: %s\n", error.what());
-            return 1;
+            QFile::remove(database);
+            if (!QFile::rename(partial, database)) {
+                std::fprintf(stderr, "Cannot rename %s\n", qPrintable(partial));
+                return 1;
+            }
         }
-    }
-    // Whether a stage runs, and what it reads: the SQLite file or the PostgreSQL attributes.
-    auto runs = [&](const QString &stage) {
-        if (stage.startsWith(QLatin1String("libpq-")) && !HasLibpq())
-            return false;
-        return IsPostgresStage(stage) ? pg : odbc || !stage.endsWith(QLatin1String("-odbc"));
-    };
-    auto source = [&](const QString &stage) { return IsPostgresStage(stage) ? pgAttributes : database; };
-    std::fprintf(stderr, "Idle baselines:\n");
-    QHash<QString, StageResult> baselines;
-    baselines.insert(QStringLiteral("shell"), RunChild(QStringLiteral("shell"), database, 0, 1));
-    for (const Driver &driver : Drivers()) {
-        for (const QString &stage :
-             {QStringLiteral("idle-") + driver.suffix, QStringLiteral("idle-grid-") + driver.suffix})
-            if (runs(stage))
-                baselines.insert(stage, RunChild(stage, source(stage), 0, 1));
-    }
+        WarmPageCache(database);
 
-    out << "\n=== " << data->name << ": SELECT of " << data->describe << " from\n" << database << "\n";
-    if (pg)
-        out << "psqlODBC lines: " << pgVersions << ", " << WorkbenchData::PostgresCursorAttributes()
-            << ", the same table in PostgreSQL read with ORDER BY id"
-            << (HasLibpq() ? "; line (r) reads it with libpq 15 in single-row mode" : "") << ".\n";
-
-    for (const qint64 rows : sizes) {
-        const int repetitions =
-            parser.value(rows < kLoadGoalRows ? smallRepetitions : largeRepetitions).toInt();
-        std::fprintf(stderr, "%s rows:\n", qPrintable(Count(rows)));
-        QStringList stages;
-        for (const Line &line : Lines())
-            if (runs(line.stage))
-                stages << line.stage;
-        const QHash<QString, StageResult> results = RunStages(stages, source, rows, repetitions);
-
-        const qint64 cells = rows * WorkbenchData::kColumns;
-        std::optional<double> raw =
-            results.value(QStringLiteral("bare-sqlite")).number(QStringLiteral("raw_bytes"));
-        for (const char *bare : {"bare-odbc", "bare-pg"})
-            if (!raw)
-                raw = results.value(QString::fromLatin1(bare)).number(QStringLiteral("raw_bytes"));
-        // The medians are what the ratios and the time goals use.
-        const std::optional<double> shellMs =
-            results.value(QStringLiteral("shell")).number(QStringLiteral("median_ms"));
-
-        out << "\n"
-            << Count(rows) << " rows (" << Count(cells) << " cells; raw cell data "
-            << (raw ? Mebibytes(*raw) + QStringLiteral(" MiB") : QStringLiteral("?")) << ", " << repetitions
-            << (repetitions == 1 ? " run" : " runs") << " per stage)\n";
-        out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8 %9\n")
-                   .arg(QStringLiteral("stage"), -40)
-                   .arg(QStringLiteral("best ms"), 9)
-                   .arg(QStringLiteral("median"), 9)
-                   .arg(QStringLiteral("x bare"), 7)
-                   .arg(QStringLiteral("x shell"), 7)
-                   .arg(QStringLiteral("peak MiB"), 9)
-                   .arg(QStringLiteral("+MiB"), 7)
-                   .arg(QStringLiteral("B/cell"), 7)
-                   .arg(QStringLiteral("x raw"), 6);
-        for (const Line &line : Lines()) {
-            if (!results.contains(line.stage))
-                continue;
-            const StageResult &result = results[line.stage];
-            const QString memoryKey =
-                line.shell ? QStringLiteral("children_maxrss_kb") : QStringLiteral("maxrss_kb");
-            const std::optional<double> ms = result.number(QStringLiteral("time_ms"));
-            const std::optional<double> medianMs = result.number(QStringLiteral("median_ms"));
-            const std::optional<double> bareMs = results.value(line.bare).number(QStringLiteral("median_ms"));
-            const std::optional<double> peakKb = result.number(memoryKey);
-            const std::optional<double> idleKb = baselines.value(line.baseline).number(memoryKey);
-            std::optional<double> above;
-            if (peakKb && idleKb)
-                above = std::max(0.0, *peakKb - *idleKb) * 1024;
-            auto ratio = [](const std::optional<double> &a, const std::optional<double> &b) {
-                return a && b && *b > 0 ? std::optional<double>(*a / *b) : std::nullopt;
-            };
-            out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8 %9")
-                       .arg(QString::fromLatin1(line.label), -40)
-                       .arg(ms ? Milliseconds(*ms) : QStringLiteral("failed"), 9)
-                       .arg(medianMs ? Milliseconds(*medianMs) : QStringLiteral("-"), 9)
-                       .arg(Cell(ratio(medianMs, bareMs), 2), 7)
-                       .arg(Cell(ratio(medianMs, shellMs), 2), 7)
-                       .arg(peakKb ? Mebibytes(*peakKb * 1024) : QStringLiteral("-"), 9)
-                       .arg(above ? Mebibytes(*above) : QStringLiteral("-"), 7)
-                       .arg(Cell(above ? std::optional<double>(*above / static_cast<double>(cells))
-                                       : std::nullopt,
-                                 1),
-                            7)
-                       .arg(Cell(ratio(above, raw), 2), 6);
-            const std::optional<double> counted = result.number(QStringLiteral("rows"));
-            if (result.ok && !line.stage.startsWith(QLatin1String("grid-first")) && counted &&
-                *counted != rows)
-                out << "  (read " << Count(static_cast<qint64>(*counted)) << " rows!)";
-            // The bare loops read the same values the same way: other totals are other rows.
-            const StageResult sqliteLoop = results.value(QStringLiteral("bare-sqlite"));
-            const bool loop = line.stage.startsWith(QLatin1String("bare-")) || line.stage.startsWith(QLatin1String("bound-")) ||
-                              line.stage.startsWith(QLatin1String("store-")) || line.stage.startsWith(QLatin1String("libpq-"));
-            if (result.ok && sqliteLoop.ok && loop &&
-                (result.values.value(QStringLiteral("checksum")) !=
-                     sqliteLoop.values.value(QStringLiteral("checksum")) ||
-                 result.values.value(QStringLiteral("raw_bytes")) !=
-                     sqliteLoop.values.value(QStringLiteral("raw_bytes"))))
-                out << "  (rows differ from the SQLite loop's!)";
-            out << "\n";
+        QString pgVersions;
+        if (pg) {
+            try {
+                if (!WorkbenchData::IsPostgresComplete(pgAttributes)) {
+                    std::fprintf(stderr, "Building the table %s in PostgreSQL (1,000,000 rows, once)...\n",
+                                 data->name);
+                    WorkbenchData::BuildPostgres(pgAttributes);
+                }
+                pgVersions = WorkbenchData::PostgresVersions(pgAttributes);
+            } catch (const std::exception &error) {
+                std::fprintf(stderr, "PostgreSQL: %s\n", error.what());
+                return 1;
+            }
+        }
+        // Whether a stage runs, and what it reads: the SQLite file or the PostgreSQL attributes.
+        auto runs = [&](const QString &stage) {
+            if (stage.startsWith(QLatin1String("libpq-")) && !HasLibpq())
+                return false;
+            return IsPostgresStage(stage) ? pg : odbc || !stage.endsWith(QLatin1String("-odbc"));
+        };
+        auto source = [&](const QString &stage) { return IsPostgresStage(stage) ? pgAttributes : database; };
+        std::fprintf(stderr, "Idle baselines:\n");
+        QHash<QString, StageResult> baselines;
+        baselines.insert(QStringLiteral("shell"), RunChild(QStringLiteral("shell"), database, 0, 1));
+        for (const Driver &driver : Drivers()) {
+            for (const QString &stage :
+                 {QStringLiteral("idle-") + driver.suffix, QStringLiteral("idle-grid-") + driver.suffix})
+                if (runs(stage))
+                    baselines.insert(stage, RunChild(stage, source(stage), 0, 1));
         }
 
-        for (const Driver &each : Drivers()) {
-            const QString &driver = each.suffix;
-            const QString &name = each.name;
-            if (!runs(QStringLiteral("bare-") + driver))
-                continue;
-            const StageResult layer = results.value(QStringLiteral("layer-") + driver);
-            const StageResult full = results.value(QStringLiteral("grid-full-") + driver);
-            const StageResult first = results.value(QStringLiteral("grid-first-") + driver);
-            auto value = [](const StageResult &result, const char *key) {
-                return result.values.value(QString::fromLatin1(key));
-            };
-            auto ms = [](const StageResult &result, const char *key) {
-                const std::optional<double> number = result.number(QString::fromLatin1(key));
-                return number ? Milliseconds(*number) : QStringLiteral("?");
-            };
-            if (const std::optional<double> held = layer.number(QStringLiteral("resultset_bytes")))
-                out << "  (b) " << name << ": Query::open " << ms(layer, "open_ms")
-                    << " ms (execute and the first block); "
-                    << "ResultSet::memoryBytes() " << Mebibytes(*held) << " MiB, "
-                    << QString::number(*held / static_cast<double>(cells), 'f', 1) << " B/cell\n";
-            if (full.ok) {
-                const double afterBuild = full.number(QStringLiteral("time_ms")).value_or(0) -
-                                          full.number(QStringLiteral("open_ms")).value_or(0) -
-                                          full.number(QStringLiteral("build_ms")).value_or(0);
-                out << "  (c) " << name << ": open " << ms(full, "open_ms") << " ms, BuildColumns "
-                    << ms(full, "build_ms") << " ms, then " << Milliseconds(afterBuild)
-                    << " ms to the painted screen; during BuildColumns " << value(full, "passes")
-                    << " ticks of a 1 ms timer, " << value(full, "paints")
-                    << " paints in the frame, longest gap " << ms(full, "longest_gap_ms") << " ms (ending "
-                    << ms(full, "longest_gap_end_ms") << " ms into BuildColumns)\n";
-            }
-            if (first.ok)
-                out << "  (d) " << name << ": open " << ms(first, "open_ms") << " ms, BuildColumns "
-                    << ms(first, "build_ms") << " ms, " << Count(value(first, "rows").toLongLong())
-                    << " rows fetched for the first screen\n";
+        out << "\n=== " << data->name << ": SELECT of " << data->describe << " from\n" << database << "\n";
+        if (pg)
+            out << "psqlODBC lines: " << pgVersions << ", " << WorkbenchData::PostgresCursorAttributes()
+                << ", the same table in PostgreSQL read with ORDER BY id"
+                << (HasLibpq() ? "; line (r) reads it with libpq 15 in single-row mode" : "") << ".\n";
 
-            const std::optional<double> firstMs = first.number(QStringLiteral("median_ms"));
-            const QString label = QStringLiteral("%1 %2").arg(name, QLatin1String(data->name));
-            verdicts.add(
-                firstMs && *firstMs < 50,
-                QStringLiteral("%1 %2 rows: grid-mode first screen %3 ms (goal < 50)")
-                    .arg(label, Count(rows), firstMs ? Milliseconds(*firstMs) : QStringLiteral("failed")));
-            const std::optional<double> fullMs = full.number(QStringLiteral("median_ms"));
-            const std::optional<double> bareMs =
-                results.value(QStringLiteral("bare-") + driver).number(QStringLiteral("median_ms"));
-            const bool loadGoals = rows >= kLoadGoalRows;
-            if (fullMs && bareMs)
-                verdicts.add(loadGoals, *fullMs <= 2 * *bareMs,
-                             QStringLiteral("%1 %2 rows: full load %3 ms = %4x the bare loop (goal <= 2x)")
-                                 .arg(label, Count(rows), Milliseconds(*fullMs),
-                                      QString::number(*fullMs / *bareMs, 'f', 2)));
-            if (fullMs && shellMs) {
-                // A driver whose own fetch loop is slower than the shell cannot be beaten by anything
-                // built on it: then the line is shown for information. So is a PostgreSQL server
-                // against the shell reading a local SQLite file.
-                const bool driverCanWin = (!bareMs || *bareMs < *shellMs) && driver != QLatin1String("pg");
-                QString text = QStringLiteral("%1 %2 rows: full load %3 ms vs the shell %4 ms (goal: faster)")
-                                   .arg(label, Count(rows), Milliseconds(*fullMs), Milliseconds(*shellMs));
-                if (bareMs && *bareMs >= *shellMs)
-                    text += QStringLiteral("; the bare loop alone takes %1 ms").arg(Milliseconds(*bareMs));
-                verdicts.add(loadGoals && driverCanWin, *fullMs < *shellMs, text);
+        for (const qint64 rows : sizes) {
+            const int repetitions =
+                parser.value(rows < kLoadGoalRows ? smallRepetitions : largeRepetitions).toInt();
+            std::fprintf(stderr, "%s rows:\n", qPrintable(Count(rows)));
+            QStringList stages;
+            for (const Line &line : Lines())
+                if (runs(line.stage))
+                    stages << line.stage;
+            const QHash<QString, StageResult> results = RunStages(stages, source, rows, repetitions);
+
+            const qint64 cells = rows * WorkbenchData::kColumns;
+            std::optional<double> raw =
+                results.value(QStringLiteral("bare-sqlite")).number(QStringLiteral("raw_bytes"));
+            for (const char *bare : {"bare-odbc", "bare-pg"})
+                if (!raw)
+                    raw = results.value(QString::fromLatin1(bare)).number(QStringLiteral("raw_bytes"));
+            // The medians are what the ratios and the time goals use.
+            const std::optional<double> shellMs =
+                results.value(QStringLiteral("shell")).number(QStringLiteral("median_ms"));
+
+            out << "\n"
+                << Count(rows) << " rows (" << Count(cells) << " cells; raw cell data "
+                << (raw ? Mebibytes(*raw) + QStringLiteral(" MiB") : QStringLiteral("?")) << ", "
+                << repetitions << (repetitions == 1 ? " run" : " runs") << " per stage)\n";
+            out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+                       .arg(QStringLiteral("stage"), -40)
+                       .arg(QStringLiteral("best ms"), 9)
+                       .arg(QStringLiteral("median"), 9)
+                       .arg(QStringLiteral("x bare"), 7)
+                       .arg(QStringLiteral("x shell"), 7)
+                       .arg(QStringLiteral("peak MiB"), 9)
+                       .arg(QStringLiteral("+MiB"), 7)
+                       .arg(QStringLiteral("B/cell"), 7)
+                       .arg(QStringLiteral("x raw"), 6);
+            for (const Line &line : Lines()) {
+                if (!results.contains(line.stage))
+                    continue;
+                const StageResult &result = results[line.stage];
+                const QString memoryKey =
+                    line.shell ? QStringLiteral("children_maxrss_kb") : QStringLiteral("maxrss_kb");
+                const std::optional<double> ms = result.number(QStringLiteral("time_ms"));
+                const std::optional<double> medianMs = result.number(QStringLiteral("median_ms"));
+                const std::optional<double> bareMs =
+                    results.value(line.bare).number(QStringLiteral("median_ms"));
+                const std::optional<double> peakKb = result.number(memoryKey);
+                const std::optional<double> idleKb = baselines.value(line.baseline).number(memoryKey);
+                std::optional<double> above;
+                if (peakKb && idleKb)
+                    above = std::max(0.0, *peakKb - *idleKb) * 1024;
+                auto ratio = [](const std::optional<double> &a, const std::optional<double> &b) {
+                    return a && b && *b > 0 ? std::optional<double>(*a / *b) : std::nullopt;
+                };
+                out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8 %9")
+                           .arg(QString::fromLatin1(line.label), -40)
+                           .arg(ms ? Milliseconds(*ms) : QStringLiteral("failed"), 9)
+                           .arg(medianMs ? Milliseconds(*medianMs) : QStringLiteral("-"), 9)
+                           .arg(Cell(ratio(medianMs, bareMs), 2), 7)
+                           .arg(Cell(ratio(medianMs, shellMs), 2), 7)
+                           .arg(peakKb ? Mebibytes(*peakKb * 1024) : QStringLiteral("-"), 9)
+                           .arg(above ? Mebibytes(*above) : QStringLiteral("-"), 7)
+                           .arg(Cell(above ? std::optional<double>(*above / static_cast<double>(cells))
+                                           : std::nullopt,
+                                     1),
+                                7)
+                           .arg(Cell(ratio(above, raw), 2), 6);
+                const std::optional<double> counted = result.number(QStringLiteral("rows"));
+                if (result.ok && !line.stage.startsWith(QLatin1String("grid-first")) && counted &&
+                    *counted != rows)
+                    out << "  (read " << Count(static_cast<qint64>(*counted)) << " rows!)";
+                // The bare loops read the same values the same way: other totals are other rows.
+                const StageResult sqliteLoop = results.value(QStringLiteral("bare-sqlite"));
+                const bool loop = line.stage.startsWith(QLatin1String("bare-")) ||
+                                  line.stage.startsWith(QLatin1String("bound-")) ||
+                                  line.stage.startsWith(QLatin1String("store-")) ||
+                                  line.stage.startsWith(QLatin1String("libpq-"));
+                if (result.ok && sqliteLoop.ok && loop &&
+                    (result.values.value(QStringLiteral("checksum")) !=
+                         sqliteLoop.values.value(QStringLiteral("checksum")) ||
+                     result.values.value(QStringLiteral("raw_bytes")) !=
+                         sqliteLoop.values.value(QStringLiteral("raw_bytes"))))
+                    out << "  (rows differ from the SQLite loop's!)";
+                out << "\n";
             }
-            const std::optional<double> boundMs =
-                results.value(QStringLiteral("bound-") + driver).number(QStringLiteral("median_ms"));
-            const std::optional<double> storeMs =
-                results.value(QStringLiteral("store-") + driver).number(QStringLiteral("median_ms"));
-            if (fullMs && boundMs)
-                verdicts.add(loadGoals, *fullMs <= 1.3 * *boundMs,
-                             QStringLiteral("%1 %2 rows: full load %3 ms = %4x the bound block loop (goal <= 1.3x)")
-                                 .arg(label, Count(rows), Milliseconds(*fullMs),
-                                      QString::number(*fullMs / *boundMs, 'f', 2)));
-            if (fullMs && storeMs)
-                verdicts.add(loadGoals, *fullMs <= 1.1 * *storeMs,
-                             QStringLiteral("%1 %2 rows: full load %3 ms = %4x the storing loop (goal <= 1.1x)")
-                                 .arg(label, Count(rows), Milliseconds(*fullMs),
-                                      QString::number(*fullMs / *storeMs, 'f', 2)));
-            const std::optional<double> fullKb = full.number(QStringLiteral("maxrss_kb"));
-            const std::optional<double> idleKb =
-                baselines.value(QStringLiteral("idle-grid-") + driver).number(QStringLiteral("maxrss_kb"));
-            if (fullKb && idleKb && raw) {
-                const double factor = std::max(0.0, *fullKb - *idleKb) * 1024 / *raw;
-                verdicts.add(
-                    loadGoals, factor <= 1.5,
-                    QStringLiteral("%1 %2 rows: full-load memory %3x the raw cell data (goal <= 1.5x)")
-                        .arg(label, Count(rows), QString::number(factor, 'f', 2)));
+
+            for (const Driver &each : Drivers()) {
+                const QString &driver = each.suffix;
+                const QString &name = each.name;
+                if (!runs(QStringLiteral("bare-") + driver))
+                    continue;
+                const StageResult layer = results.value(QStringLiteral("layer-") + driver);
+                const StageResult full = results.value(QStringLiteral("grid-full-") + driver);
+                const StageResult first = results.value(QStringLiteral("grid-first-") + driver);
+                auto value = [](const StageResult &result, const char *key) {
+                    return result.values.value(QString::fromLatin1(key));
+                };
+                auto ms = [](const StageResult &result, const char *key) {
+                    const std::optional<double> number = result.number(QString::fromLatin1(key));
+                    return number ? Milliseconds(*number) : QStringLiteral("?");
+                };
+                if (const std::optional<double> held = layer.number(QStringLiteral("resultset_bytes")))
+                    out << "  (b) " << name << ": Query::open " << ms(layer, "open_ms")
+                        << " ms (execute and the first block); "
+                        << "ResultSet::memoryBytes() " << Mebibytes(*held) << " MiB, "
+                        << QString::number(*held / static_cast<double>(cells), 'f', 1) << " B/cell\n";
+                if (full.ok) {
+                    const double afterBuild = full.number(QStringLiteral("time_ms")).value_or(0) -
+                                              full.number(QStringLiteral("open_ms")).value_or(0) -
+                                              full.number(QStringLiteral("build_ms")).value_or(0);
+                    out << "  (c) " << name << ": open " << ms(full, "open_ms") << " ms, BuildColumns "
+                        << ms(full, "build_ms") << " ms, then " << Milliseconds(afterBuild)
+                        << " ms to the painted screen; during BuildColumns " << value(full, "passes")
+                        << " ticks of a 1 ms timer, " << value(full, "paints")
+                        << " paints in the frame, longest gap " << ms(full, "longest_gap_ms")
+                        << " ms (ending " << ms(full, "longest_gap_end_ms") << " ms into BuildColumns)\n";
+                }
+                if (first.ok)
+                    out << "  (d) " << name << ": open " << ms(first, "open_ms") << " ms, BuildColumns "
+                        << ms(first, "build_ms") << " ms, " << Count(value(first, "rows").toLongLong())
+                        << " rows fetched for the first screen\n";
+
+                const std::optional<double> firstMs = first.number(QStringLiteral("median_ms"));
+                const QString label = QStringLiteral("%1 %2").arg(name, QLatin1String(data->name));
+                verdicts.add(firstMs && *firstMs < 50,
+                             QStringLiteral("%1 %2 rows: grid-mode first screen %3 ms (goal < 50)")
+                                 .arg(label, Count(rows),
+                                      firstMs ? Milliseconds(*firstMs) : QStringLiteral("failed")));
+                const std::optional<double> fullMs = full.number(QStringLiteral("median_ms"));
+                const std::optional<double> bareMs =
+                    results.value(QStringLiteral("bare-") + driver).number(QStringLiteral("median_ms"));
+                const bool loadGoals = rows >= kLoadGoalRows;
+                if (fullMs && bareMs)
+                    verdicts.add(
+                        loadGoals, *fullMs <= 2 * *bareMs,
+                        QStringLiteral("%1 %2 rows: full load %3 ms = %4x the bare loop (goal <= 2x)")
+                            .arg(label, Count(rows), Milliseconds(*fullMs),
+                                 QString::number(*fullMs / *bareMs, 'f', 2)));
+                if (fullMs && shellMs) {
+                    // A driver whose own fetch loop is slower than the shell cannot be beaten by anything
+                    // built on it: then the line is shown for information. So is a PostgreSQL server
+                    // against the shell reading a local SQLite file.
+                    const bool driverCanWin =
+                        (!bareMs || *bareMs < *shellMs) && driver != QLatin1String("pg");
+                    QString text =
+                        QStringLiteral("%1 %2 rows: full load %3 ms vs the shell %4 ms (goal: faster)")
+                            .arg(label, Count(rows), Milliseconds(*fullMs), Milliseconds(*shellMs));
+                    if (bareMs && *bareMs >= *shellMs)
+                        text +=
+                            QStringLiteral("; the bare loop alone takes %1 ms").arg(Milliseconds(*bareMs));
+                    verdicts.add(loadGoals && driverCanWin, *fullMs < *shellMs, text);
+                }
+                const std::optional<double> boundMs =
+                    results.value(QStringLiteral("bound-") + driver).number(QStringLiteral("median_ms"));
+                const std::optional<double> storeMs =
+                    results.value(QStringLiteral("store-") + driver).number(QStringLiteral("median_ms"));
+                if (fullMs && boundMs)
+                    verdicts.add(loadGoals, *fullMs <= 1.3 * *boundMs,
+                                 QStringLiteral(
+                                     "%1 %2 rows: full load %3 ms = %4x the bound block loop (goal <= 1.3x)")
+                                     .arg(label, Count(rows), Milliseconds(*fullMs),
+                                          QString::number(*fullMs / *boundMs, 'f', 2)));
+                if (fullMs && storeMs)
+                    verdicts.add(
+                        loadGoals, *fullMs <= 1.1 * *storeMs,
+                        QStringLiteral("%1 %2 rows: full load %3 ms = %4x the storing loop (goal <= 1.1x)")
+                            .arg(label, Count(rows), Milliseconds(*fullMs),
+                                 QString::number(*fullMs / *storeMs, 'f', 2)));
+                const std::optional<double> fullKb = full.number(QStringLiteral("maxrss_kb"));
+                const std::optional<double> idleKb = baselines.value(QStringLiteral("idle-grid-") + driver)
+                                                         .number(QStringLiteral("maxrss_kb"));
+                if (fullKb && idleKb && raw) {
+                    const double factor = std::max(0.0, *fullKb - *idleKb) * 1024 / *raw;
+                    verdicts.add(
+                        loadGoals, factor <= 1.5,
+                        QStringLiteral("%1 %2 rows: full-load memory %3x the raw cell data (goal <= 1.5x)")
+                            .arg(label, Count(rows), QString::number(factor, 'f', 2)));
+                }
+                if (full.ok)
+                    windowChecks.append(
+                        {rows, QStringLiteral("%1 %2").arg(name, QLatin1String(data->name)), full});
             }
-            if (full.ok)
-                windowChecks.append({rows, QStringLiteral("%1 %2").arg(name, QLatin1String(data->name)), full});
         }
-    }
-
     }
     if (!windowChecks.isEmpty()) {
         // The largest load is the one where a frozen window would show.

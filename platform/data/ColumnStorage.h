@@ -419,6 +419,14 @@ public:
             m_firstSegment.push_back(m_segments.size() - 1);
     }
 
+    // beginRow() for the first row this store holds, the rows before it being held elsewhere.
+    void beginFirstRow(qsizetype row)
+    {
+        m_segments.push_back({row, m_arena.cursor(), kShared});
+        m_end = 0;
+        beginRow(row);
+    }
+
     void beginRow(qsizetype row)
     {
         if (m_segments.back().ownSize != kShared) {

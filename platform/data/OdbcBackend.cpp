@@ -2,10 +2,10 @@
 
 #include "platform/data/DataError.h"
 #include "platform/data/OdbcDataSources.h"
-#include "platform/data/OdbcStreaming.h"
 #include "platform/data/OdbcHandles.h"
 #include "platform/data/OdbcSession.h"
 #include "platform/data/OdbcStatement.h"
+#include "platform/data/OdbcStreaming.h"
 #include "platform/data/StandinOdbcDrivers.h"
 #include "platform/data/StatementKind.h"
 #include "platform/log/Logger.h"
@@ -153,7 +153,8 @@ QString OdbcBackend::connectionString(const QString &driverId, const QString &od
     return pairs.join(QLatin1Char(';'));
 }
 
-QStringList OdbcBackend::streamingAttributes(const ConnectionParameters &parameters, const QString &standinLibrary) const
+QStringList OdbcBackend::streamingAttributes(const ConnectionParameters &parameters,
+                                             const QString &standinLibrary) const
 {
     if (!standinLibrary.isEmpty())
         return {};
@@ -180,9 +181,11 @@ QStringList OdbcBackend::streamingAttributes(const ConnectionParameters &paramet
         return {};
     }
     // What the user set in ODBC Advanced or in the data source stays as it is.
-    return OdbcStreaming::MissingAttributes(OdbcStreaming::Recognise(driverName, library), [&](const QString &key) {
-        return OdbcStreaming::Sets(advanced, key) || (!dsn.isEmpty() && !OdbcDataSources::value(dsn, key).isEmpty());
-    });
+    return OdbcStreaming::MissingAttributes(
+        OdbcStreaming::Recognise(driverName, library), [&](const QString &key) {
+            return OdbcStreaming::Sets(advanced, key) ||
+                   (!dsn.isEmpty() && !OdbcDataSources::value(dsn, key).isEmpty());
+        });
 }
 
 void OdbcBackend::open(const ConnectionParameters &parameters)

@@ -213,14 +213,17 @@ QString OdbcDataSources::driverLibrary(const QString &driverName)
             return {};
         if (!SQL_SUCCEEDED(result))
             throwDriverManagerError(environment.get(), result, "SQLDrivers");
-        if (QString::fromUtf8(reinterpret_cast<const char *>(name.data())).compare(driverName, Qt::CaseInsensitive) != 0)
+        if (QString::fromUtf8(reinterpret_cast<const char *>(name.data()))
+                .compare(driverName, Qt::CaseInsensitive) != 0)
             continue;
         const auto *text = reinterpret_cast<const char *>(attributes.data());
-        const char *const end = text + std::min<std::size_t>(attributes.size(), static_cast<std::size_t>(attributesLength));
+        const char *const end =
+            text + std::min<std::size_t>(attributes.size(), static_cast<std::size_t>(attributesLength));
         while (text < end && *text) {
             const QString pair = QString::fromUtf8(text);
             const qsizetype equals = pair.indexOf(QLatin1Char('='));
-            if (equals > 0 && pair.left(equals).trimmed().compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0)
+            if (equals > 0 &&
+                pair.left(equals).trimmed().compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0)
                 return pair.mid(equals + 1).trimmed();
             text += std::strlen(text) + 1;
         }

@@ -357,7 +357,8 @@ private:
         const bool anyBounded =
             std::any_of(m_plans.begin(), m_plans.end(), [](const ColumnPlan &plan) { return plan.bounded; });
         const bool rereadsInBlock = (extensions & SQL_GD_BLOCK) && (extensions & SQL_GD_BOUND);
-        if (std::all_of(m_plans.begin(), m_plans.end(), bindable) && (!anyBounded || rereadsInBlock) && startBlock())
+        if (std::all_of(m_plans.begin(), m_plans.end(), bindable) && (!anyBounded || rereadsInBlock) &&
+            startBlock())
             return;
         const bool rowBinding = (extensions & SQL_GD_ANY_COLUMN) && (extensions & SQL_GD_BOUND) &&
                                 std::any_of(m_plans.begin(), m_plans.end(), bindable);
@@ -380,10 +381,12 @@ private:
             BoundColumn &bound = m_blockCursor[i];
             bound.values.assign(rows * static_cast<std::size_t>(plan.valueBytes), 0);
             bound.indicators.assign(rows, 0);
-            const SQLRETURN result = SQLBindCol(handle(), static_cast<SQLUSMALLINT>(i + 1), plan.cType,
-                                                bound.values.data(), plan.valueBytes, bound.indicators.data());
+            const SQLRETURN result =
+                SQLBindCol(handle(), static_cast<SQLUSMALLINT>(i + 1), plan.cType, bound.values.data(),
+                           plan.valueBytes, bound.indicators.data());
             if (!SQL_SUCCEEDED(result)) {
-                Log().note(QStringLiteral("ODBC: the driver refused to bind column %1 (%2); reading values one by one")
+                Log().note(QStringLiteral(
+                               "ODBC: the driver refused to bind column %1 (%2); reading values one by one")
                                .arg(i + 1)
                                .arg(result));
                 SQLFreeStmt(handle(), SQL_UNBIND);
@@ -403,10 +406,12 @@ private:
         // A driver may lower the size (01S02); the buffers follow what it took.
         SQLULEN rows = 0;
         if (!SQL_SUCCEEDED(result) ||
-            !SQL_SUCCEEDED(SQLGetStmtAttr(handle(), SQL_ATTR_ROW_ARRAY_SIZE, &rows, SQL_IS_UINTEGER, nullptr)) ||
+            !SQL_SUCCEEDED(
+                SQLGetStmtAttr(handle(), SQL_ATTR_ROW_ARRAY_SIZE, &rows, SQL_IS_UINTEGER, nullptr)) ||
             rows == 0) {
-            Log().note(QStringLiteral("ODBC: the driver refused an array of rows (%1); fetching a row at a time")
-                           .arg(result));
+            Log().note(
+                QStringLiteral("ODBC: the driver refused an array of rows (%1); fetching a row at a time")
+                    .arg(result));
             SQLSetStmtAttr(handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)),
                            SQL_IS_UINTEGER);
             return false;
@@ -428,7 +433,8 @@ private:
 
     void resetRowArray()
     {
-        SQLSetStmtAttr(handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), SQL_IS_UINTEGER);
+        SQLSetStmtAttr(handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)),
+                       SQL_IS_UINTEGER);
         SQLSetStmtAttr(handle(), SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
         SQLSetStmtAttr(handle(), SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
     }
@@ -477,8 +483,9 @@ private:
                     const SQLLEN indicator = bound.indicators[m_blockNext];
                     if (cutShort(m_plans[i], indicator)) {
                         // The whole value, from the row of the block it is in.
-                        const SQLRETURN positioned = SQLSetPos(handle(), static_cast<SQLSETPOSIROW>(m_blockNext + 1),
-                                                               SQL_POSITION, SQL_LOCK_NO_CHANGE);
+                        const SQLRETURN positioned =
+                            SQLSetPos(handle(), static_cast<SQLSETPOSIROW>(m_blockNext + 1), SQL_POSITION,
+                                      SQL_LOCK_NO_CHANGE);
                         if (!SQL_SUCCEEDED(positioned))
                             m_session->fail(SQL_HANDLE_STMT, handle(), "SQLSetPos", positioned,
                                             call.cancelRequested());
@@ -486,7 +493,8 @@ private:
                         continue;
                     }
                     storeFixed(into, static_cast<int>(i), m_plans[i],
-                               bound.values.data() + m_blockNext * static_cast<std::size_t>(m_plans[i].valueBytes),
+                               bound.values.data() +
+                                   m_blockNext * static_cast<std::size_t>(m_plans[i].valueBytes),
                                indicator);
                 }
                 into.endRow();
@@ -515,7 +523,8 @@ private:
                     if (cutShort(m_plans[i], bound.indicators[0]))
                         readPieces(into, i, call); // the whole value again
                     else
-                        storeFixed(into, static_cast<int>(i), m_plans[i], bound.values.data(), bound.indicators[0]);
+                        storeFixed(into, static_cast<int>(i), m_plans[i], bound.values.data(),
+                                   bound.indicators[0]);
                     continue;
                 }
                 readCell(into, i, call);

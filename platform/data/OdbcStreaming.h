@@ -12,8 +12,7 @@
 class OdbcStreaming
 {
 public:
-    enum class Driver
-    {
+    enum class Driver {
         Other,
         SqliteOdbc,
         PsqlOdbc,
@@ -27,7 +26,8 @@ public:
 
     // The "key=value" pairs the driver needs for streaming that are not set already: isSet is asked
     // for each key by its name and by its short form, ignoring case.
-    [[nodiscard]] static QStringList MissingAttributes(Driver driver, const std::function<bool(const QString &)> &isSet);
+    [[nodiscard]] static QStringList MissingAttributes(Driver driver,
+                                                       const std::function<bool(const QString &)> &isSet);
 
     // Whether a connection string's own text ("k=v;k2=v2") sets a key, ignoring case.
     [[nodiscard]] static bool Sets(const QString &connectionText, const QString &key);

@@ -201,6 +201,11 @@ QString NonNullText(QStringView text)
     return text.isEmpty() ? QStringLiteral("") : text.toString();
 }
 
+QString NonNullText(QLatin1StringView text)
+{
+    return text.isEmpty() ? QStringLiteral("") : QString(text);
+}
+
 QByteArray NonNullBytes(QByteArray bytes)
 {
     return bytes.isNull() ? QByteArray("", 0) : bytes;
@@ -249,6 +254,11 @@ struct TextCell
 {
     QStringView text;
 };
+// The stored text of a Text column's cell kept a byte a character (every character ASCII).
+struct AsciiCell
+{
+    QLatin1StringView text;
+};
 struct BlobCell
 {
     QByteArrayView bytes;
@@ -289,7 +299,11 @@ struct ResultSet::Column
         , storage(StorageOf(fieldType))
         , pool(pagePool)
     {
-        if (storage == Storage::Text)
+        // A Text column keeps its cells a byte a character for as long as every one is ASCII,
+        // and UTF-16 from the first row that is not; dates, times and decimals are UTF-16.
+        if (fieldType == FieldType::Text)
+            asciiTexts = std::make_unique<PackedCells<char>>(pool);
+        else if (storage == Storage::Text)
             texts = std::make_unique<PackedCells<char16_t>>(pool);
         else if (storage == Storage::Blob)
             bytes = std::make_unique<PackedCells<char>>(pool);
@@ -303,6 +317,10 @@ struct ResultSet::Column
     qint64 *rowIntegers = nullptr;
     double *rowReals = nullptr;
     std::unique_ptr<PackedCells<char16_t>> texts;
+    // The ASCII cells of a Text column: rows [0, wideFrom); texts holds the rows from wideFrom on.
+    std::unique_ptr<PackedCells<char>> asciiTexts;
+    qsizetype wideFrom = std::numeric_limits<qsizetype>::max();
+    std::vector<qsizetype> capacities; // of every grow(), for a store that starts late
     std::unique_ptr<PackedCells<char>> bytes;
     std::unique_ptr<TextStore> fallback;
     PagePool &pool; // the result set's
@@ -322,6 +340,12 @@ struct ResultSet::Column
     void markSet(qsizetype row) { rowNullWords[slot(row) / kBitsPerWord] &= ~bit(row); }
     void markNull(qsizetype row) { rowNullWords[slot(row) / kBitsPerWord] |= bit(row); }
 
+    [[nodiscard]] bool isAsciiRow(qsizetype row) const { return asciiTexts && row < wideFrom; }
+    [[nodiscard]] QLatin1StringView asciiAt(qsizetype row) const
+    {
+        const auto cell = asciiTexts->at(row);
+        return QLatin1StringView(cell.data, cell.size);
+    }
     [[nodiscard]] QStringView textAt(qsizetype row) const
     {
         const auto cell = texts->at(row);
@@ -356,7 +380,12 @@ struct ResultSet::Column
             rowReals = reals.lastChunk();
             break;
         case Storage::Text:
-            texts->grow(capacity);
+            if (asciiTexts)
+                capacities.push_back(capacity);
+            if (texts)
+                texts->grow(capacity);
+            else
+                asciiTexts->grow(capacity);
             break;
         case Storage::Blob:
             bytes->grow(capacity);
@@ -368,6 +397,8 @@ struct ResultSet::Column
     {
         if (texts)
             texts->beginRow(row);
+        else if (asciiTexts)
+            asciiTexts->beginRow(row);
         else if (bytes)
             bytes->beginRow(row);
     }
@@ -379,9 +410,58 @@ struct ResultSet::Column
             fallback->undo(row);
         if (texts)
             texts->undo(row);
+        else if (asciiTexts)
+            asciiTexts->undo(row);
         else if (bytes)
             bytes->undo(row);
         markNull(row);
+    }
+
+    // From the row being built on, a Text column's cells go to UTF-16 storage; the ASCII rows
+    // before it stay where they are (a view of them stays valid).
+    void widen(qsizetype row)
+    {
+        texts = std::make_unique<PackedCells<char16_t>>(pool);
+        for (const qsizetype capacity : capacities)
+            texts->grow(capacity);
+        capacities.clear();
+        capacities.shrink_to_fit();
+        texts->beginFirstRow(row);
+        wideFrom = row;
+    }
+
+    // A text of the row being built in a Text, Date, Time or DateTime column.
+    void storeText(qsizetype row, QStringView value)
+    {
+        if (!texts) {
+            if (IsAscii(value)) {
+                char *target = value.isEmpty() ? nullptr : asciiTexts->reserve(row, value.size());
+                if (target) {
+                    for (qsizetype i = 0; i < value.size(); ++i)
+                        target[i] = static_cast<char>(value[i].unicode());
+                    asciiTexts->commit(row, value.size());
+                }
+                return;
+            }
+            widen(row);
+        }
+        texts->set(row, value.utf16(), value.size());
+    }
+
+    static bool IsAscii(QStringView value)
+    {
+        const char16_t *units = value.utf16();
+        char16_t any = 0;
+        for (qsizetype i = 0; i < value.size(); ++i)
+            any |= units[i];
+        return any < 0x80;
+    }
+    static bool IsAscii(QByteArrayView value)
+    {
+        unsigned char any = 0;
+        for (const char c : value)
+            any |= static_cast<unsigned char>(c);
+        return any < 0x80;
     }
 
     void storeFallback(qsizetype row, QStringView text)
@@ -396,6 +476,10 @@ struct ResultSet::Column
     {
         if (storage == Storage::Blob) {
             bytes->set(row, ascii.data(), static_cast<qsizetype>(ascii.size()));
+            return;
+        }
+        if (!texts) {
+            asciiTexts->set(row, ascii.data(), static_cast<qsizetype>(ascii.size()));
             return;
         }
         char16_t wide[sizeof(NumberText::chars)];
@@ -473,7 +557,7 @@ struct ResultSet::Column
             break;
         }
         case Storage::Text:
-            texts->set(row, value.utf16(), value.size());
+            storeText(row, value);
             break;
         case Storage::Blob: {
             const QByteArray utf8 = value.toUtf8();
@@ -487,10 +571,19 @@ struct ResultSet::Column
     {
         if (storage != Storage::Text) {
             setText(row, DecodeUtf8(value));
-        } else if (!value.isEmpty()) {
-            char16_t *target = texts->reserve(row, Utf8DecodedRoom(value));
-            texts->commit(row, DecodeUtf8(value, target));
+            return;
         }
+        if (value.isEmpty())
+            return;
+        if (!texts) {
+            if (IsAscii(value)) { // UTF-8 of ASCII is ASCII: no decoding
+                asciiTexts->set(row, value.data(), value.size());
+                return;
+            }
+            widen(row);
+        }
+        char16_t *target = texts->reserve(row, Utf8DecodedRoom(value));
+        texts->commit(row, DecodeUtf8(value, target));
     }
 
     void setBlob(qsizetype row, QByteArrayView value)
@@ -505,7 +598,8 @@ struct ResultSet::Column
     [[nodiscard]] std::size_t heapBytes() const
     {
         return nullWords.heapBytes() + integers.heapBytes() + reals.heapBytes() +
-               (texts ? texts->heapBytes() : 0) + (bytes ? bytes->heapBytes() : 0) +
+               (texts ? texts->heapBytes() : 0) + (asciiTexts ? asciiTexts->heapBytes() : 0) +
+               (bytes ? bytes->heapBytes() : 0) + capacities.capacity() * sizeof(qsizetype) +
                (fallback ? fallback->heapBytes() : 0);
     }
 };
@@ -548,6 +642,8 @@ decltype(auto) ResultSet::visit(qsizetype row, int column, Visitor &&visitor) co
     case Storage::Real:
         return visitor(c.reals[row]);
     case Storage::Text:
+        if (c.isAsciiRow(row))
+            return visitor(AsciiCell{c.asciiAt(row)});
         return visitor(TextCell{c.textAt(row)});
     case Storage::Blob:
         break;
@@ -562,6 +658,7 @@ qint64 ResultSet::integer(qsizetype row, int column) const
         [](qint64 value) { return value; },
         [](double value) { return ClampToInteger(value); },
         [](TextCell cell) { return ParseInteger(cell.text); },
+        [](AsciiCell cell) { return ParseInteger(QString(cell.text)); },
         [](BlobCell cell) { return ParseInteger(QString::fromUtf8(cell.bytes)); },
     });
 }
@@ -573,11 +670,23 @@ double ResultSet::real(qsizetype row, int column) const
         [](qint64 value) { return static_cast<double>(value); },
         [](double value) { return value; },
         [](TextCell cell) { return ParseReal(cell.text); },
+        [](AsciiCell cell) { return ParseReal(QString(cell.text)); },
         [](BlobCell cell) { return ParseReal(QString::fromUtf8(cell.bytes)); },
     });
 }
 
-QStringView ResultSet::textView(qsizetype row, int column) const
+QAnyStringView ResultSet::textView(qsizetype row, int column) const
+{
+    return visit(row, column, Overloaded{
+        [](TextCell cell) { return cell.text.isEmpty() ? QAnyStringView(u"") : QAnyStringView(cell.text); },
+        [](AsciiCell cell) {
+            return cell.text.isEmpty() ? QAnyStringView(u"") : QAnyStringView(cell.text);
+        },
+        [](const auto &) { return QAnyStringView(); },
+    });
+}
+
+QStringView ResultSet::utf16View(qsizetype row, int column) const
 {
     return visit(row, column, Overloaded{
         [](TextCell cell) { return cell.text.isEmpty() ? QStringView(u"") : cell.text; },
@@ -596,6 +705,7 @@ QString ResultSet::text(qsizetype row, int column) const
         },
         [](double value) { return ToQString(FormatReal(value)); },
         [](TextCell cell) { return NonNullText(cell.text); },
+        [](AsciiCell cell) { return NonNullText(cell.text); },
         [](BlobCell cell) {
             const QByteArray bytes = QByteArray::fromRawData(cell.bytes.data(), cell.bytes.size());
             return QStringLiteral("0x") + QString::fromLatin1(bytes.toHex());
@@ -622,6 +732,7 @@ QVariant ResultSet::value(qsizetype row, int column) const
         },
         [](double value) { return QVariant(value); },
         [type](TextCell cell) { return TextValue(type, cell.text); },
+        [](AsciiCell cell) { return QVariant(NonNullText(cell.text)); },
         [](BlobCell cell) { return QVariant(NonNullBytes(cell.bytes.toByteArray())); },
     });
 }
@@ -685,7 +796,7 @@ void ResultSet::setText(int column, QStringView value)
 {
     Column &c = rowColumn(column);
     if (c.storage == Storage::Text) [[likely]]
-        c.texts->set(m_rowCount, value.utf16(), value.size());
+        c.storeText(m_rowCount, value);
     else
         c.setText(m_rowCount, value);
     c.markSet(m_rowCount);
@@ -757,10 +868,24 @@ qsizetype ResultSet::locate(int column, const QString &value, qsizetype from) co
     const Column &c = m_columns[static_cast<std::size_t>(column)];
     from = std::max<qsizetype>(from, 0);
     if (c.storage == Storage::Text && !c.fallback) {
-        return c.texts->find(from, m_rowCount, [&](qsizetype row, PackedCells<char16_t>::Cell cell) {
+        // The ASCII rows, then the UTF-16 ones, each store read in order.
+        const qsizetype asciiEnd = c.asciiTexts ? std::min(c.wideFrom, m_rowCount) : 0;
+        if (from < asciiEnd) {
+            const qsizetype found =
+                c.asciiTexts->find(from, asciiEnd, [&](qsizetype row, PackedCells<char>::Cell cell) {
+                    return !c.isNull(row) &&
+                           QLatin1StringView(cell.data, cell.size).compare(value, Qt::CaseInsensitive) == 0;
+                });
+            if (found >= 0 || !c.texts)
+                return found;
+        }
+        if (!c.texts)
+            return -1;
+        const auto matches = [&](qsizetype row, PackedCells<char16_t>::Cell cell) {
             return !c.isNull(row) &&
                    QStringView(cell.data, cell.size).compare(value, Qt::CaseInsensitive) == 0;
-        });
+        };
+        return c.texts->find(std::max(from, asciiEnd), m_rowCount, matches);
     }
     for (qsizetype row = from; row < m_rowCount; ++row) {
         if (c.isNull(row))

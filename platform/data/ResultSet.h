@@ -2,6 +2,7 @@
 
 #include "platform/data/Field.h"
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -31,14 +32,16 @@ public:
 };
 
 // The rows of a query result in columnar, typed storage: integers and booleans as 64-bit values,
-// reals as doubles, texts (dates and times too) as UTF-16 and blobs as bytes packed into blocks per
-// column with a 16-bit position per cell, and a null bitmap per column. Rows are appended by a
+// reals as doubles, texts and blobs packed into blocks per column with a 16-bit position per cell,
+// and a null bitmap per column. A Text column keeps its cells a byte a character while every one
+// is ASCII (UTF-8 of ASCII goes in as it is), and as UTF-16 from the first row that is not; dates,
+// times and decimals are UTF-16. Rows are appended by a
 // RowSource in blocks, on demand (fetchMore) or all at once (fetchAll); rows already fetched stay
 // until the result set goes. About 8 bytes per number cell and 2 per text or blob cell plus the text
-// itself (UTF-16) or the blob bytes. Appending rows never moves stored text and, past the first
-// chunk of kRowsPerChunk rows, copies nothing already stored. The spare room is at most one chunk
-// and one block per column, and for a result of more than a few MiB what is left of one 2 MiB
-// region of the huge pages it is kept in.
+// itself (a byte or two a character) or the blob bytes. Appending rows never moves stored text and, past the
+// first chunk of kRowsPerChunk rows, copies nothing already stored. The spare room is at most one chunk and
+// one block per column, and for a result of more than a few MiB what is left of one 2 MiB region of the huge
+// pages it is kept in.
 //
 // Values of another kind than the column's are kept without loss:
 // - Integer, Boolean and Real columns store a value they can hold exactly in their own type (the
@@ -70,10 +73,14 @@ public:
     [[nodiscard]] bool isNull(qsizetype row, int column) const;
     [[nodiscard]] qint64 integer(qsizetype row, int column) const;
     [[nodiscard]] double real(qsizetype row, int column) const;
-    // The stored text of a text-kind cell (or of a cell kept as text), without a copy; empty for
-    // numbers and blobs, which need text(). Valid as long as the result set: appending rows never
-    // moves stored text.
-    [[nodiscard]] QStringView textView(qsizetype row, int column) const;
+    // The stored text of a text-kind cell (or of a cell kept as text), without a copy: Latin-1
+    // (a byte a character) for the cells of a Text column stored so (see the class comment),
+    // UTF-16 for the others; null for numbers and blobs, which need text(). Valid as long as the
+    // result set: appending rows never moves stored text.
+    [[nodiscard]] QAnyStringView textView(qsizetype row, int column) const;
+    // The same when the cell's text is stored as UTF-16 (every text of a Decimal, Date, Time and
+    // DateTime column, and a cell a number column keeps as text); null otherwise.
+    [[nodiscard]] QStringView utf16View(qsizetype row, int column) const;
     // Any type as text: integers in decimal; booleans "1" or "0"; reals as the shortest text that
     // reads back as the same double, with "." and plain notation from 1e-6 to below 1e21
     // (0.1, 100, 1e+21, 1.5e-7, nan, inf); blobs as "0x" and lowercase hex digits.

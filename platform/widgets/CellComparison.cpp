@@ -11,10 +11,12 @@ int Order(T a, T b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-int CompareTexts(QStringView a, QStringView b)
+// Whatever each side's storage (a byte a character or UTF-16): the order is that of their
+// characters.
+int CompareTexts(QAnyStringView a, QAnyStringView b)
 {
-    const int folded = a.compare(b, Qt::CaseInsensitive);
-    return folded != 0 ? folded : a.compare(b, Qt::CaseSensitive);
+    const int folded = QAnyStringView::compare(a, b, Qt::CaseInsensitive);
+    return folded != 0 ? folded : QAnyStringView::compare(a, b, Qt::CaseSensitive);
 }
 
 } // namespace
@@ -35,8 +37,8 @@ int CompareCells(const ResultSet &rows, int field, qsizetype a, qsizetype b)
     case FieldType::Integer:
     case FieldType::Boolean: {
         // A cell kept as text (see ResultSet) reads as text; it sorts after the numbers.
-        const QStringView textA = rows.textView(a, field);
-        const QStringView textB = rows.textView(b, field);
+        const QStringView textA = rows.utf16View(a, field);
+        const QStringView textB = rows.utf16View(b, field);
         if (textA.isNull() && textB.isNull())
             return Order(rows.integer(a, field), rows.integer(b, field));
         if (!textA.isNull() && !textB.isNull())
@@ -44,8 +46,8 @@ int CompareCells(const ResultSet &rows, int field, qsizetype a, qsizetype b)
         return textA.isNull() ? -1 : 1;
     }
     case FieldType::Real: {
-        const QStringView textA = rows.textView(a, field);
-        const QStringView textB = rows.textView(b, field);
+        const QStringView textA = rows.utf16View(a, field);
+        const QStringView textB = rows.utf16View(b, field);
         if (textA.isNull() && textB.isNull())
             return Order(rows.real(a, field), rows.real(b, field));
         if (!textA.isNull() && !textB.isNull())
@@ -53,7 +55,7 @@ int CompareCells(const ResultSet &rows, int field, qsizetype a, qsizetype b)
         return textA.isNull() ? -1 : 1;
     }
     case FieldType::Decimal:
-        return DecimalText::compare(rows.textView(a, field), rows.textView(b, field));
+        return DecimalText::compare(rows.utf16View(a, field), rows.utf16View(b, field));
     case FieldType::Blob: {
         const QByteArray blobA = rows.blob(a, field);
         const QByteArray blobB = rows.blob(b, field);
@@ -73,8 +75,8 @@ int CompareCellToText(const ResultSet &rows, int field, qsizetype row, const QSt
     if (rows.isNull(row, field))
         return -1;
     if (rows.fields().at(field).type == FieldType::Decimal && DecimalText::isPlain(value.trimmed()))
-        return DecimalText::compare(rows.textView(row, field), value.trimmed());
-    if (IsNumericField(rows, field) && rows.textView(row, field).isNull()) {
+        return DecimalText::compare(rows.utf16View(row, field), value.trimmed());
+    if (IsNumericField(rows, field) && rows.utf16View(row, field).isNull()) {
         bool ok = false;
         const double number = value.trimmed().toDouble(&ok);
         if (ok)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <type_traits>
 
 // A group row, or the root. Its data rows are positions [first, last) of the grid's order; its
 // children are further group rows unless it is on the last grouping level (or it is the root of
@@ -281,9 +282,18 @@ bool DataGridModel::matchesFind(qsizetype row) const
         const int field = m_fields[column];
         if (field < 0 || !m_columns[column].visible || m_rows->isNull(row, field))
             continue;
-        const QStringView view = m_rows->textView(row, field);
-        if (view.isNull() ? m_rows->text(row, field).contains(m_findText, Qt::CaseInsensitive)
-                          : view.contains(m_findText, Qt::CaseInsensitive))
+        const QAnyStringView view = m_rows->textView(row, field);
+        bool found = false;
+        if (view.isNull())
+            found = m_rows->text(row, field).contains(m_findText, Qt::CaseInsensitive);
+        else
+            found = view.visit([this](auto text) {
+                if constexpr (std::is_same_v<decltype(text), QUtf8StringView>)
+                    return text.toString().contains(m_findText, Qt::CaseInsensitive);
+                else
+                    return text.contains(m_findText, Qt::CaseInsensitive);
+            });
+        if (found)
             return true;
     }
     return false;
@@ -534,6 +544,27 @@ QString DataGridModel::shownLine(QStringView text)
     return end == 0 ? QStringLiteral("\u2026") : text.first(end).toString() + QStringLiteral(" \u2026");
 }
 
+QString DataGridModel::shownLineOf(QAnyStringView text)
+{
+    return text.visit([](auto view) -> QString {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QLatin1StringView>) {
+            // Only as much as is shown becomes a QString.
+            const qsizetype limit = std::min(view.size(), kShownChars);
+            qsizetype end = 0;
+            while (end < limit && view[end] != QLatin1Char('\n') && view[end] != QLatin1Char('\r'))
+                ++end;
+            if (end == view.size())
+                return QString(view);
+            return end == 0 ? QStringLiteral("\u2026") : QString(view.first(end)) + QStringLiteral(" \u2026");
+        } else if constexpr (std::is_same_v<View, QStringView>) {
+            return shownLine(view);
+        } else {
+            return shownLine(QStringView(view.toString()));
+        }
+    });
+}
+
 bool DataGridModel::isBlobCell(qsizetype row, int field) const
 {
     // A BLOB column keeps its values as bytes, except a value it could only keep as text.
@@ -577,8 +608,8 @@ QString DataGridModel::boundedText(qsizetype row, int field) const
         return blobText(row, field);
     if (!IsDateOrTimeType(type)) {
         // Texts are read in place; the rest are numbers, short and on one line.
-        const QStringView stored = m_rows->textView(row, field);
-        return stored.isNull() ? m_rows->text(row, field) : shownLine(stored);
+        const QAnyStringView stored = m_rows->textView(row, field);
+        return stored.isNull() ? m_rows->text(row, field) : shownLineOf(stored);
     }
     return shownLine(displayText(row, field));
 }
@@ -588,7 +619,7 @@ QString DataGridModel::displayText(qsizetype row, int field) const
     const FieldType type = m_rows->fields().at(field).type;
     if (!IsDateOrTimeType(type))
         return m_rows->text(row, field);
-    QStringView stored = m_rows->textView(row, field);
+    QStringView stored = m_rows->utf16View(row, field); // dates and times are kept as UTF-16
     QString copy;
     if (stored.isNull()) {
         copy = m_rows->text(row, field);
@@ -660,9 +691,17 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
         if (isBlobCell(row, field))
             return blobText(row, field);
         static constexpr qsizetype kTipChars = 4000;
-        const QStringView stored = m_rows->textView(row, field);
-        const QString number = stored.isNull() ? m_rows->text(row, field) : QString();
-        const QStringView text = stored.isNull() ? QStringView(number) : stored;
+        // The start of a text kept a byte a character becomes UTF-16 here: no more of it.
+        const QAnyStringView any = m_rows->textView(row, field);
+        const QStringView stored = m_rows->utf16View(row, field);
+        const QString copy =
+            !stored.isNull() ? QString()
+            : any.isNull()
+                ? m_rows->text(row, field)
+                : any.visit([](auto view) {
+                      return QAnyStringView(view.first(std::min(view.size(), kTipChars + 1))).toString();
+                  });
+        const QStringView text = stored.isNull() ? QStringView(copy) : stored;
         const QStringView head = text.first(std::min(text.size(), kTipChars));
         if (text.size() <= 40 && !head.contains(QLatin1Char('\n')))
             return {};

@@ -147,6 +147,7 @@ public:
     // A text as a cell shows it: up to its first line break, at most kShownChars characters, and
     // " …" after it where anything was cut. Reads at most kShownChars characters.
     [[nodiscard]] static QString shownLine(QStringView text);
+    [[nodiscard]] static QString shownLineOf(QAnyStringView text);
 
     [[nodiscard]] QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     [[nodiscard]] QModelIndex parent(const QModelIndex &child) const override;

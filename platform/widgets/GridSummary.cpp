@@ -33,7 +33,7 @@ QVariant ComputeSummary(const ResultSet &rows, int field, SummaryKind kind,
             if (rows.isNull(row, field))
                 return;
             ++count;
-            const QStringView text = rows.textView(row, field);
+            const QStringView text = rows.utf16View(row, field); // what a number column keeps as text
             if (!text.isNull()) {
                 exact = false;
                 realSum += text.toDouble();

@@ -308,7 +308,8 @@ void SqlEditor::reportChange()
     if (m_largestInsert >= kLongInsertion) {
         qsizetype longest = 0;
         for (int line = 0, count = lines(); line < count; ++line)
-            longest = std::max<qsizetype>(longest, SendScintilla(SCI_LINELENGTH, static_cast<unsigned long>(line)));
+            longest =
+                std::max<qsizetype>(longest, SendScintilla(SCI_LINELENGTH, static_cast<unsigned long>(line)));
         if (longest > m_positionCache * kCharactersPerMeasurement)
             fitPositionCache(longest);
     }
@@ -332,7 +333,7 @@ void SqlEditor::reportChange()
 void SqlEditor::fitPositionCache(qsizetype longestLine)
 {
     const int size = static_cast<int>(std::clamp<qsizetype>(longestLine / kCharactersPerMeasurement,
-                                                             kPositionCacheLeast, kPositionCacheMost));
+                                                            kPositionCacheLeast, kPositionCacheMost));
     if (size == m_positionCache)
         return;
     m_positionCache = size;
@@ -341,19 +342,21 @@ void SqlEditor::fitPositionCache(qsizetype longestLine)
 
 int SqlEditor::offsetAt(int position) const
 {
-    const auto line = static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+    const auto line =
+        static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
-    return static_cast<int>(SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, long(SC_LINECHARACTERINDEX_UTF16)) +
-                            SendScintilla(SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart),
-                                          static_cast<long>(position)));
+    return static_cast<int>(
+        SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, long(SC_LINECHARACTERINDEX_UTF16)) +
+        SendScintilla(SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart),
+                      static_cast<long>(position)));
 }
 
 int SqlEditor::positionAt(int offset) const
 {
     if (offset <= 0)
         return 0;
-    const long line =
-        SendScintilla(SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset), long(SC_LINECHARACTERINDEX_UTF16));
+    const long line = SendScintilla(SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset),
+                                    long(SC_LINECHARACTERINDEX_UTF16));
     const long lineOffset = SendScintilla(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
                                           long(SC_LINECHARACTERINDEX_UTF16));
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
@@ -377,7 +380,8 @@ std::pair<int, int> SqlEditor::selectionOffsets() const
 
 void SqlEditor::setSelectionOffsets(int anchor, int cursor)
 {
-    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(positionAt(anchor)), static_cast<long>(positionAt(cursor)));
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(positionAt(anchor)),
+                  static_cast<long>(positionAt(cursor)));
 }
 
 QString SqlEditor::textBetween(int start, int end) const
@@ -390,7 +394,8 @@ void SqlEditor::markRange(int start, int end)
     clearMark();
     const int from = positionAt(start);
     SendScintilla(SCI_SETINDICATORCURRENT, static_cast<long>(kMarkIndicator));
-    SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(from), static_cast<long>(positionAt(end) - from));
+    SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(from),
+                  static_cast<long>(positionAt(end) - from));
     m_marked = true;
 }
 

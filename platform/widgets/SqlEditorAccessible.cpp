@@ -113,8 +113,9 @@ QRect SqlEditorAccessible::characterRect(int offset) const
 {
     SqlEditor *sql = editor();
     const auto position = static_cast<unsigned long>(sql->positionAt(offset));
-    const QPoint topLeft(static_cast<int>(sql->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position)),
-                         static_cast<int>(sql->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position)));
+    const QPoint topLeft(
+        static_cast<int>(sql->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position)),
+        static_cast<int>(sql->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position)));
     const QFontMetrics metrics(sql->font());
     const QString character = sql->textBetween(offset, offset + 1);
     QRect rect(topLeft, QSize(metrics.horizontalAdvance(character), metrics.height()));
@@ -126,15 +127,17 @@ int SqlEditorAccessible::offsetAtPoint(const QPoint &point) const
 {
     SqlEditor *sql = editor();
     const QPoint local = sql->viewport()->mapFromGlobal(point);
-    const long position = sql->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINTCLOSE,
-                                             static_cast<unsigned long>(local.x()), static_cast<long>(local.y()));
+    const long position =
+        sql->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINTCLOSE,
+                           static_cast<unsigned long>(local.x()), static_cast<long>(local.y()));
     return position < 0 ? -1 : sql->offsetAt(static_cast<int>(position));
 }
 
 void SqlEditorAccessible::scrollToSubstring(int startIndex, int endIndex)
 {
     SqlEditor *sql = editor();
-    sql->SendScintilla(QsciScintillaBase::SCI_SCROLLRANGE, static_cast<unsigned long>(sql->positionAt(endIndex)),
+    sql->SendScintilla(QsciScintillaBase::SCI_SCROLLRANGE,
+                       static_cast<unsigned long>(sql->positionAt(endIndex)),
                        static_cast<long>(sql->positionAt(startIndex)));
 }
 

@@ -571,7 +571,8 @@ TEST_P(OdbcBackendTest, a_text_longer_than_its_declared_length_comes_whole)
 {
     const QString table =
         createTable("bounded", QStringLiteral("id %1, v %2, w %2")
-                                   .arg(m_source->bigintType, QLatin1String(m_source->postgres ? "varchar" : "VARCHAR(4)")));
+                                   .arg(m_source->bigintType,
+                                        QLatin1String(m_source->postgres ? "varchar" : "VARCHAR(4)")));
     const QString longText = QString(5000, QLatin1Char('x')) + QString::fromUtf8("é😀");
     const auto expected = [&](int id) -> QString {
         switch (id % 300) {
@@ -635,7 +636,8 @@ class OdbcStreamingOpenTest : public IsolatedTest
 
 TEST_F(OdbcStreamingOpenTest, the_sqlite_odbc_driver_gets_stepapi_unless_odbc_advanced_sets_it)
 {
-    EXPECT_TRUE(OdbcDataSources::driverLibrary(QStringLiteral("SQLite3")).endsWith(QLatin1String("libsqlite3odbc.so")));
+    EXPECT_TRUE(OdbcDataSources::driverLibrary(QStringLiteral("SQLite3"))
+                    .endsWith(QLatin1String("libsqlite3odbc.so")));
     EXPECT_EQ(OdbcDataSources::driverLibrary(QStringLiteral("No Such Driver")), QString());
     struct Case
     {
@@ -648,7 +650,8 @@ TEST_F(OdbcStreamingOpenTest, the_sqlite_odbc_driver_gets_stepapi_unless_odbc_ad
         OdbcBackend backend(QStringLiteral("ODBC"), QStringLiteral("SQLite3"));
         backend.open(ConnectionParameters::fromLines({QStringLiteral("Database=") + home() + "/s.sqlite",
                                                       QStringLiteral("ODBCAdvanced=") + c.advanced}));
-        EXPECT_EQ(log.contains("(added for rows as they come: StepAPI=1)"), c.added) << log.all().toStdString();
+        EXPECT_EQ(log.contains("(added for rows as they come: StepAPI=1)"), c.added)
+            << log.all().toStdString();
         EXPECT_EQ(log.contains(";StepAPI=1"), c.added) << log.all().toStdString();
     }
 }
@@ -667,9 +670,9 @@ TEST_F(OdbcStreamingOpenTest, a_driver_that_refuses_arrays_of_rows_gets_a_row_at
         SCOPED_TRACE(advanced);
         const LogCapture log;
         OdbcBackend backend(QStringLiteral("ASA"), QStringLiteral("SQL Anywhere 12"));
-        backend.open(ConnectionParameters::fromLines({QStringLiteral("DatabaseFile=") + file.fileName(),
-                                                      QStringLiteral("User_Name=dba"), QStringLiteral("Password=sql"),
-                                                      QStringLiteral("ODBCAdvanced=") + advanced}));
+        backend.open(ConnectionParameters::fromLines(
+            {QStringLiteral("DatabaseFile=") + file.fileName(), QStringLiteral("User_Name=dba"),
+             QStringLiteral("Password=sql"), QStringLiteral("ODBCAdvanced=") + advanced}));
         change(backend, QStringLiteral("CREATE TABLE IF NOT EXISTS n (id INTEGER, x DOUBLE)"));
         if (countRows(backend, QStringLiteral("n")) == 0)
             for (int id = 1; id <= 600; ++id)
@@ -679,7 +682,8 @@ TEST_F(OdbcStreamingOpenTest, a_driver_that_refuses_arrays_of_rows_gets_a_row_at
         ASSERT_EQ(rows->rowCount(), 600);
         EXPECT_EQ(rows->integer(599, 0), 600);
         EXPECT_EQ(rows->real(599, 1), 150.0);
-        EXPECT_EQ(log.contains("the driver refused an array of rows"), *advanced != 0) << log.all().toStdString();
+        EXPECT_EQ(log.contains("the driver refused an array of rows"), *advanced != 0)
+            << log.all().toStdString();
         backend.close();
     }
 }
@@ -745,8 +749,8 @@ TEST_F(PostgresOdbcTest, psqlodbc_streams_in_fetches_of_ten_thousand_rows_unless
         ASSERT_TRUE(statement->execute());
         ResultSet rows(statement->fields());
         ASSERT_EQ(statement->fetch(rows, 10), 10);
-        const auto activity =
-            selectAll(*m_backend, QStringLiteral("SELECT query FROM pg_stat_activity WHERE pid = %1").arg(pid));
+        const auto activity = selectAll(
+            *m_backend, QStringLiteral("SELECT query FROM pg_stat_activity WHERE pid = %1").arg(pid));
         m_backend->rollback(); // the server keeps one view of its activity a transaction
         if (c.fetch) {
             ASSERT_EQ(activity->rowCount(), 1);

@@ -28,7 +28,8 @@ TEST(OdbcStreaming, knows_the_drivers_by_their_library_and_else_by_debians_names
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.library);
-        EXPECT_EQ(OdbcStreaming::Recognise(QString::fromUtf8(c.name), QString::fromUtf8(c.library)), c.driver);
+        EXPECT_EQ(OdbcStreaming::Recognise(QString::fromUtf8(c.name), QString::fromUtf8(c.library)),
+                  c.driver);
     }
 }
 

@@ -565,7 +565,7 @@ void ExpectBoundaryRow(const ResultSet &rows, qsizetype r)
     ASSERT_EQ(rows.isNull(r, 3), TextIsNull(r));
     ASSERT_EQ(rows.isNull(r, 4), TextIsNull(r));
     if (!TextIsNull(r)) {
-        const QStringView text = rows.textView(r, 3);
+        const QAnyStringView text = rows.textView(r, 3);
         ASSERT_FALSE(text.isNull());
         ASSERT_TRUE(text == CellContent<char16_t>(r, CellLength(r))) << text.size();
         ASSERT_EQ(rows.blob(r, 4).toStdString(), CellContent<char>(r, CellLength(r)));
@@ -587,7 +587,7 @@ TEST(ResultSetChunks, cells_read_back_across_chunk_and_block_boundaries_after_fa
         Fields({FieldType::Integer, FieldType::Real, FieldType::Boolean, FieldType::Text, FieldType::Blob}));
     rows.setSource(std::make_unique<BoundaryRows>(kRows, failAt));
     int failures = 0;
-    QList<std::pair<qsizetype, QStringView>> early; // must stay valid while rows are appended
+    QList<std::pair<qsizetype, QAnyStringView>> early; // must stay valid while rows are appended
     while (!rows.allFetched()) {
         try {
             rows.fetchMore(ResultSet::kBlockSize);
@@ -609,14 +609,94 @@ TEST(ResultSetChunks, cells_read_back_across_chunk_and_block_boundaries_after_fa
     EXPECT_EQ(rows.locate(3, large), 23);
     EXPECT_EQ(rows.locate(3, large, 24), 23 + 26 * 997);
 
-    // Held bytes cover the cells and no more than a few percent besides.
+    // Held bytes cover the cells and no more than a few percent besides: the ASCII text a byte a
+    // character, the blob's bytes.
     std::size_t cellBytes = 0;
     for (qsizetype r = 0; r < kRows; ++r)
         if (!TextIsNull(r))
-            cellBytes += static_cast<std::size_t>(CellLength(r)) * 3;
+            cellBytes += static_cast<std::size_t>(CellLength(r)) * 2;
     cellBytes += static_cast<std::size_t>(kRows) * (8 + 8 + 8 + 2 + 2);
     EXPECT_GT(rows.memoryBytes(), cellBytes);
     EXPECT_LT(rows.memoryBytes(), cellBytes + cellBytes / 4);
+}
+
+// A Text column holds its ASCII cells a byte a character, and goes on in UTF-16 from the first
+// cell that is not ASCII: every cell reads back as it came, whichever way it came (QString or
+// UTF-8, and a row dropped at the change), views taken before stay valid, and locate() looks in
+// both parts.
+TEST(ResultSetStorage, a_text_column_keeps_ascii_a_byte_a_character_until_a_cell_is_not)
+{
+    const auto textOf = [](qsizetype row) {
+        if (row == 3000)
+            return QString::fromUtf8("Zoë 日本 😀");
+        if (row % 97 == 0)
+            return QString(); // null
+        if (row % 89 == 0)
+            return QStringLiteral("");
+        return QStringLiteral("row %1 ").arg(row).repeated(1 + row % 5);
+    };
+    constexpr qsizetype kRows = 2 * ResultSet::kRowsPerChunk + 300;
+    ResultSet rows(Fields({FieldType::Text, FieldType::Date}));
+    QAnyStringView early;
+    for (qsizetype row = 0; row < kRows; ++row) {
+        const QString text = textOf(row);
+        rows.beginRow();
+        if (row == 3000) { // dropped once, after its cell went in as the first non-ASCII one
+            rows.setText(0, text);
+            rows.beginRow();
+        }
+        if (!text.isNull()) {
+            if (row % 2)
+                rows.setUtf8Text(0, text.toUtf8());
+            else
+                rows.setText(0, text);
+        }
+        rows.setText(1, QStringLiteral("2024-02-29"));
+        rows.endRow();
+        if (row == 10)
+            early = rows.textView(10, 0);
+    }
+    ASSERT_EQ(rows.rowCount(), kRows);
+    std::size_t asciiBytes = 0;
+    for (qsizetype row = 0; row < kRows; ++row) {
+        SCOPED_TRACE(row);
+        const QString text = textOf(row);
+        ASSERT_EQ(rows.isNull(row, 0), text.isNull());
+        ASSERT_EQ(rows.text(row, 0), text);
+        ASSERT_EQ(rows.textView(row, 0), text);
+        ASSERT_EQ(rows.textView(row, 0).isNull(), text.isNull());
+        ASSERT_EQ(rows.value(row, 0), text.isNull() ? QVariant() : QVariant(text));
+        ASSERT_EQ(rows.utf16View(row, 1), u"2024-02-29");
+        if (row < 3000)
+            asciiBytes += static_cast<std::size_t>(text.size());
+    }
+    EXPECT_EQ(early, QStringLiteral("row 10 "));
+    EXPECT_EQ(rows.locate(0, QStringLiteral("ROW 2999 ROW 2999 ROW 2999 ROW 2999 ROW 2999 ")), 2999);
+    EXPECT_EQ(rows.locate(0, QString::fromUtf8("zoë 日本 😀")), 3000);
+    EXPECT_EQ(rows.locate(0, QStringLiteral("row 3001 row 3001 ")), 3001);
+    EXPECT_EQ(rows.locate(0, QStringLiteral("row 1 row 1 "), 2), -1);
+    // The first 3,000 rows take a byte a character: the whole result less than if all were UTF-16.
+    std::size_t wideBytes = 0;
+    for (qsizetype row = 3000; row < kRows; ++row)
+        wideBytes += static_cast<std::size_t>(textOf(row).size()) * 2;
+    EXPECT_LT(rows.memoryBytes(), (asciiBytes + wideBytes) * 11 / 10 + static_cast<std::size_t>(kRows) * 40);
+}
+
+// All-ASCII text-heavy rows take about one byte a character.
+TEST(ResultSetStorage, ascii_texts_take_a_byte_a_character)
+{
+    constexpr qsizetype kRows = 100'000;
+    ResultSet rows(Fields({FieldType::Text}));
+    std::size_t characters = 0;
+    for (qsizetype row = 0; row < kRows; ++row) {
+        const QByteArray text = QByteArray("customer name ") + QByteArray::number(row);
+        characters += static_cast<std::size_t>(text.size());
+        rows.beginRow();
+        rows.setUtf8Text(0, text);
+        rows.endRow();
+    }
+    EXPECT_LT(rows.memoryBytes(), characters + static_cast<std::size_t>(kRows) * 2 + characters / 10);
+    EXPECT_EQ(rows.text(kRows - 1, 0), QStringLiteral("customer name 99999"));
 }
 
 TEST(ResultSetStorage, utf8_text_is_stored_as_its_decoded_text)

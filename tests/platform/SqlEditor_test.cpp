@@ -6,9 +6,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -132,7 +132,8 @@ struct ChangeWatch
 {
     explicit ChangeWatch(SqlEditor &editor)
     {
-        QObject::connect(&editor, &SqlEditor::textChanged, &editor, [this, &editor] { texts << editor.toPlainText(); });
+        QObject::connect(&editor, &SqlEditor::textChanged, &editor,
+                         [this, &editor] { texts << editor.toPlainText(); });
         QObject::connect(&editor, &SqlEditor::linesChanged, &editor, [this] { ++lines; });
     }
     QStringList texts;
