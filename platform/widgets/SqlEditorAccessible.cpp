@@ -4,6 +4,8 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
+
 namespace {
 
 QAccessibleInterface *SqlEditorFactory(const QString &className, QObject *object)
@@ -102,6 +104,68 @@ QString SqlEditorAccessible::text(QAccessible::Text kind) const
     if (kind == QAccessible::Value)
         return editor()->toPlainText();
     return QAccessibleWidget::text(kind);
+}
+
+bool SqlEditorAccessible::unitAt(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                 int *endOffset) const
+{
+    SqlEditor *sql = editor();
+    const int count = characterCount();
+    if (count == 0 || (boundaryType != QAccessible::CharBoundary && boundaryType != QAccessible::LineBoundary))
+        return false;
+    offset = std::clamp(offset == -1 ? count : offset, 0, count);
+    if (boundaryType == QAccessible::CharBoundary) {
+        const int at = std::min(offset, count - 1);
+        const long position = sql->positionAt(at);
+        *startOffset = at;
+        *endOffset = sql->offsetAt(static_cast<int>(
+            sql->SendScintilla(QsciScintillaBase::SCI_POSITIONAFTER, static_cast<unsigned long>(position))));
+        return true;
+    }
+    const auto line = static_cast<unsigned long>(
+        sql->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(sql->positionAt(offset))));
+    *startOffset = sql->offsetAt(static_cast<int>(sql->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line)));
+    const long next = sql->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1);
+    *endOffset = next < 0 ? count : sql->offsetAt(static_cast<int>(next));
+    return true;
+}
+
+QString SqlEditorAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                          int *endOffset) const
+{
+    if (!unitAt(offset, boundaryType, startOffset, endOffset))
+        return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
+    return text(*startOffset, *endOffset);
+}
+
+QString SqlEditorAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                              int *startOffset, int *endOffset) const
+{
+    int start = 0;
+    int end = 0;
+    if (!unitAt(offset, boundaryType, &start, &end))
+        return QAccessibleTextInterface::textBeforeOffset(offset, boundaryType, startOffset, endOffset);
+    if (start == 0) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    unitAt(start - 1, boundaryType, startOffset, endOffset);
+    return text(*startOffset, *endOffset);
+}
+
+QString SqlEditorAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                             int *endOffset) const
+{
+    int start = 0;
+    int end = 0;
+    if (!unitAt(offset, boundaryType, &start, &end))
+        return QAccessibleTextInterface::textAfterOffset(offset, boundaryType, startOffset, endOffset);
+    if (end >= characterCount()) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    unitAt(end, boundaryType, startOffset, endOffset);
+    return text(*startOffset, *endOffset);
 }
 
 int SqlEditorAccessible::characterCount() const

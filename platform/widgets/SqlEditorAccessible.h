@@ -28,6 +28,13 @@ public:
     void setCursorPosition(int position) override;
     [[nodiscard]] QString text(int startOffset, int endOffset) const override;
     [[nodiscard]] QString text(QAccessible::Text kind) const override;
+    // Characters and lines from the editor's index; other boundaries as Qt finds them.
+    [[nodiscard]] QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                       int *endOffset) const override;
+    [[nodiscard]] QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                           int *startOffset, int *endOffset) const override;
+    [[nodiscard]] QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                          int *endOffset) const override;
     [[nodiscard]] int characterCount() const override;
     [[nodiscard]] QRect characterRect(int offset) const override;
     [[nodiscard]] int offsetAtPoint(const QPoint &point) const override;
@@ -36,4 +43,7 @@ public:
 
 private:
     [[nodiscard]] SqlEditor *editor() const;
+    // The character or line that holds offset (the text's length: the last one), as offsets;
+    // false for another boundary or an empty text.
+    bool unitAt(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset, int *endOffset) const;
 };

@@ -191,6 +191,37 @@ TEST(SqlEditor, shows_assistive_tools_its_text_in_qstring_offsets)
     int end = 0;
     text->selection(0, &start, &end);
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(15, 19));
+
+    // Lines and characters, as a screen reader reads them when the cursor moves.
+    struct Case
+    {
+        const char *which;
+        int offset;
+        QAccessible::TextBoundaryType boundary;
+        QString text;
+        int start;
+        int end;
+    };
+    const Case cases[] = {
+        {"at", 3, QAccessible::LineBoundary, QString::fromUtf8("SELECT 'Zoë😀'\n"), 0, 15},
+        {"at", 17, QAccessible::LineBoundary, QStringLiteral("FROM t"), 15, 21},
+        {"at", -1, QAccessible::LineBoundary, QStringLiteral("FROM t"), 15, 21},
+        {"at", 11, QAccessible::CharBoundary, QString::fromUtf8("😀"), 11, 13},
+        {"before", 17, QAccessible::LineBoundary, QString::fromUtf8("SELECT 'Zoë😀'\n"), 0, 15},
+        {"before", 3, QAccessible::LineBoundary, QString(), -1, -1},
+        {"after", 3, QAccessible::LineBoundary, QStringLiteral("FROM t"), 15, 21},
+        {"after", 17, QAccessible::LineBoundary, QString(), -1, -1},
+        {"after", 9, QAccessible::CharBoundary, QString::fromUtf8("ë"), 10, 11},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.which) + " " + std::to_string(c.offset));
+        const std::string which = c.which;
+        const QString got = which == "at"       ? text->textAtOffset(c.offset, c.boundary, &start, &end)
+                            : which == "before" ? text->textBeforeOffset(c.offset, c.boundary, &start, &end)
+                                                : text->textAfterOffset(c.offset, c.boundary, &start, &end);
+        EXPECT_EQ(got, c.text);
+        EXPECT_EQ(std::make_pair(start, end), std::make_pair(c.start, c.end));
+    }
 }
 
 TEST(SqlEditor, keeps_measurements_for_its_longest_line)
