@@ -502,6 +502,13 @@ Backend BackendOf(const QString &stage)
     return Backend::Sqlite;
 }
 
+// The bare loops' connection string: the streaming attributes the backend would add, written out.
+QString OdbcConnectionStringFor(Backend backend, const QString &database)
+{
+    return backend == Backend::Postgres ? WorkbenchData::PostgresConnectionString(database)
+                                        : WorkbenchData::OdbcConnectionString(database);
+}
+
 QString SelectSqlFor(Backend backend, qint64 rows)
 {
     return backend == Backend::Postgres ? WorkbenchData::PostgresSelectSql(rows)
@@ -569,9 +576,7 @@ StageReport BareSqlite(const StageRequest &request)
 // UTF-8 into one stack buffer), nothing stored; in autocommit mode, the ODBC default.
 StageReport BareOdbc(const StageRequest &request, Backend backend)
 {
-    const OdbcConnection connection(backend == Backend::Postgres
-                                        ? WorkbenchData::PostgresConnectionString(request.database)
-                                        : WorkbenchData::OdbcConnectionString(request.database));
+    const OdbcConnection connection(OdbcConnectionStringFor(backend, request.database));
     QByteArray sql = SelectSqlFor(backend, request.rows).toUtf8();
     Runs runs;
     ReadTotals totals;
@@ -652,9 +657,7 @@ void OpenConnection(Connection &connection, Backend backend, const QString &data
 // fetch-and-store loop to hold the data-access layer against.
 StageReport BoundOdbc(const StageRequest &request, Backend backend, bool store)
 {
-    const OdbcConnection connection(backend == Backend::Postgres
-                                        ? WorkbenchData::PostgresConnectionString(request.database)
-                                        : WorkbenchData::OdbcConnectionString(request.database));
+    const OdbcConnection connection(OdbcConnectionStringFor(backend, request.database));
     QByteArray sql = SelectSqlFor(backend, request.rows).toUtf8();
     constexpr SQLULEN kRowset = 1000;
     constexpr SQLLEN kTextBytes = (256 + 1) * sizeof(SQLWCHAR);

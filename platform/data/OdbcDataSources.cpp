@@ -144,6 +144,20 @@ using EnvironmentHandle = std::unique_ptr<void, EnvironmentFree>;
                         .arg(result));
 }
 
+// An ODBC 3 environment of the driver manager's, for SQLDrivers.
+EnvironmentHandle OdbcEnvironment()
+{
+    SQLHENV rawEnvironment = SQL_NULL_HENV;
+    SQLRETURN result = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &rawEnvironment);
+    if (!SQL_SUCCEEDED(result))
+        throwDriverManagerError(SQL_NULL_HENV, result, "SQLAllocHandle");
+    EnvironmentHandle environment(rawEnvironment);
+    result = SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!SQL_SUCCEEDED(result))
+        throwDriverManagerError(environment.get(), result, "SQLSetEnvAttr");
+    return environment;
+}
+
 } // namespace
 
 QString OdbcDataSources::dataSourceDriver(const QString &dsn)
@@ -163,15 +177,8 @@ QStringList OdbcDataSources::dataSourceNames()
 
 QStringList OdbcDataSources::installedDrivers()
 {
-    SQLHENV rawEnvironment = SQL_NULL_HENV;
-    SQLRETURN result = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &rawEnvironment);
-    if (!SQL_SUCCEEDED(result))
-        throwDriverManagerError(SQL_NULL_HENV, result, "SQLAllocHandle");
-    const EnvironmentHandle environment(rawEnvironment);
-    result = SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
-                           reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    if (!SQL_SUCCEEDED(result))
-        throwDriverManagerError(environment.get(), result, "SQLSetEnvAttr");
+    const EnvironmentHandle environment = OdbcEnvironment();
+    SQLRETURN result = SQL_SUCCESS;
 
     QStringList names;
     std::vector<SQLCHAR> name(iniTextSize + 1);
@@ -190,15 +197,8 @@ QStringList OdbcDataSources::installedDrivers()
 
 QString OdbcDataSources::driverLibrary(const QString &driverName)
 {
-    SQLHENV rawEnvironment = SQL_NULL_HENV;
-    SQLRETURN result = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &rawEnvironment);
-    if (!SQL_SUCCEEDED(result))
-        throwDriverManagerError(SQL_NULL_HENV, result, "SQLAllocHandle");
-    const EnvironmentHandle environment(rawEnvironment);
-    result = SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
-                           reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    if (!SQL_SUCCEEDED(result))
-        throwDriverManagerError(environment.get(), result, "SQLSetEnvAttr");
+    const EnvironmentHandle environment = OdbcEnvironment();
+    SQLRETURN result = SQL_SUCCESS;
 
     std::vector<SQLCHAR> name(iniTextSize + 1);
     // "key=value" pairs, each ended by a NUL, the list by another.
