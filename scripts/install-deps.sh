@@ -17,4 +17,4 @@ $SUDO apt-get install -y --no-install-recommends \
     postgresql postgresql-client \
     poppler-utils libxml2-utils xvfb x11-utils \
     python3-xlrd python3-pyodbc \
-    fonts-liberation fonts-dejavu-core fonts-droid-fallback xdg-utils
+    zlib1g-dev fonts-liberation fonts-dejavu-core fonts-droid-fallback fonts-urw-base35 xdg-utils

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/DataGridModel.h"
 #include "platform/widgets/DataGridView.h"
+#include "platform/printing/PdfPaintEngine.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -28,6 +29,8 @@ void GridPrintReport::beginPages(QPainter &painter, const QRectF &body)
     m_columns.clear();
     m_walk.clear();
     m_rowsPainted = 0;
+    m_rules.clear();
+    m_runTop = -1;
     m_footerPending = false;
     m_scale = 1;
     if (!m_grid)
@@ -72,11 +75,16 @@ void GridPrintReport::beginPages(QPainter &painter, const QRectF &body)
     }
     if (m_wholeValues && !m_columns.isEmpty()) {
         std::vector<double> widest(static_cast<std::size_t>(m_columns.size()), 0.0);
+        // A PDF's own writer measures most values without Qt's text layout.
+        PdfPaintEngine *pdf = PdfPaintEngine::of(painter);
         m_model->forEachShownRow([&](qsizetype row) {
-            for (qsizetype i = 0; i < m_columns.size(); ++i)
-                widest[static_cast<std::size_t>(i)] =
-                    std::max(widest[static_cast<std::size_t>(i)],
-                             metrics.horizontalAdvance(m_model->wholeText(row, m_columns[i].column)));
+            for (qsizetype i = 0; i < m_columns.size(); ++i) {
+                const QString text = m_model->wholeText(row, m_columns[i].column);
+                double width = pdf ? pdf->prepareSimpleText(m_font, text) : -1;
+                if (width < 0)
+                    width = metrics.horizontalAdvance(text);
+                widest[static_cast<std::size_t>(i)] = std::max(widest[static_cast<std::size_t>(i)], width);
+            }
         });
         x = 0;
         for (qsizetype i = 0; i < m_columns.size(); ++i) {
@@ -145,13 +153,16 @@ bool GridPrintReport::paintPage(QPainter &painter, const QRectF &body)
             break;
         }
         const QModelIndex row = nextRow();
-        if (m_model->isGroupRow(row))
+        if (m_model->isGroupRow(row)) {
+            paintRowRules(painter);
             paintGroupRow(painter, row, y);
+        }
         else
             paintDataRow(painter, row, y);
         y += m_rowHeight;
         painted = true;
     }
+    paintRowRules(painter);
     if (!more && m_footerPending) {
         if (painted && y + m_rowHeight > height) {
             more = true;
@@ -211,14 +222,12 @@ void GridPrintReport::paintGroupRow(QPainter &painter, const QModelIndex &row, d
 void GridPrintReport::paintDataRow(QPainter &painter, const QModelIndex &row, double y) const
 {
     ++m_rowsPainted;
-    painter.setPen(QPen(kRule, m_line));
-    // The row's rules as one path: a PDF then gets one stroke for them, not one a line.
-    m_rules.clear();
-    m_rules.append(QLineF(0, y + m_rowHeight, m_tableWidth, y + m_rowHeight));
-    m_rules.append(QLineF(0, y, 0, y + m_rowHeight));
-    for (const Column &column : m_columns)
-        m_rules.append(QLineF(column.x + column.width, y, column.x + column.width, y + m_rowHeight));
-    painter.drawLines(m_rules);
+    // The rules of consecutive data rows are drawn together when the run ends: one line down
+    // each column border for the whole run rather than one a row, and all of them as one path.
+    if (m_runTop < 0)
+        m_runTop = y;
+    m_runBottom = y + m_rowHeight;
+    m_rules.append(QLineF(0, m_runBottom, m_tableWidth, m_runBottom));
     painter.setPen(Qt::black);
     painter.setFont(m_font);
     const qsizetype resultRow = m_wholeValues ? m_model->resultRow(row) : -1;
@@ -233,6 +242,19 @@ void GridPrintReport::paintDataRow(QPainter &painter, const QModelIndex &row, do
         paintCellText(painter, *m_metrics, QRectF(column.x, y, column.width, m_rowHeight), m_padding, text,
                   cell.data(Qt::TextAlignmentRole).value<Qt::Alignment>());
     }
+}
+
+void GridPrintReport::paintRowRules(QPainter &painter) const
+{
+    if (m_runTop < 0)
+        return;
+    m_rules.append(QLineF(0, m_runTop, 0, m_runBottom));
+    for (const Column &column : m_columns)
+        m_rules.append(QLineF(column.x + column.width, m_runTop, column.x + column.width, m_runBottom));
+    painter.setPen(QPen(kRule, m_line));
+    painter.drawLines(m_rules);
+    m_rules.clear();
+    m_runTop = -1;
 }
 
 void GridPrintReport::paintFooter(QPainter &painter, double y) const

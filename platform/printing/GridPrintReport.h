@@ -68,6 +68,8 @@ private:
     void paintCaptions(QPainter &painter, double y) const;
     void paintGroupRow(QPainter &painter, const QModelIndex &row, double y) const;
     void paintDataRow(QPainter &painter, const QModelIndex &row, double y) const;
+    // The rules of the data rows painted since the last call.
+    void paintRowRules(QPainter &painter) const;
     void paintFooter(QPainter &painter, double y) const;
 
     QPointer<DataGridView> m_grid;
@@ -86,7 +88,9 @@ private:
     const QPaintDevice *m_device = nullptr;
     std::vector<Level> m_walk;
     mutable qsizetype m_rowsPainted = 0;
-    mutable QList<QLineF> m_rules; // a row's rules, kept for the next row
+    mutable QList<QLineF> m_rules; // of the run of data rows being painted
+    mutable double m_runTop = -1;  // where that run began; negative when none
+    mutable double m_runBottom = 0;
     bool m_footerPending = false;
     bool m_wholeValues = false;
 };

@@ -1,7 +1,8 @@
 #include "platform/printing/PrintReport.h"
 
 #include "platform/Exception.h"
-#include "platform/printing/PdfTailDevice.h"
+#include "platform/printing/PdfPageDevice.h"
+#include "platform/printing/PdfPaintEngine.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -91,16 +91,26 @@ void PrintReport::paintCellText(QPainter &painter, const QFontMetricsF &metrics,
     static constexpr qsizetype kMostShown = 2000;
     QString line = text.left(kMostShown);
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const auto xFor = [&](double width) {
+        if (alignment & (Qt::AlignRight | Qt::AlignTrailing))
+            return area.right() - width;
+        if (alignment & Qt::AlignHCenter)
+            return area.left() + (area.width() - width) / 2;
+        return area.left();
+    };
+    const double baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+    // A PDF's own writer measures and writes most values without Qt's text layout.
+    if (PdfPaintEngine *pdf = PdfPaintEngine::of(painter)) {
+        const double width = pdf->prepareSimpleText(painter.font(), line);
+        if (width >= 0 && width <= area.width()) {
+            pdf->drawPrepared(painter, QPointF(xFor(width), baseline));
+            return;
+        }
+    }
     // Most values fit: drawn at their place on the baseline, without laying out a text box.
     const double width = metrics.horizontalAdvance(line);
     if (width <= area.width()) {
-        double x = area.left();
-        if (alignment & (Qt::AlignRight | Qt::AlignTrailing))
-            x = area.right() - width;
-        else if (alignment & Qt::AlignHCenter)
-            x = area.left() + (area.width() - width) / 2;
-        const double baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
-        painter.drawText(QPointF(x, baseline), line);
+        painter.drawText(QPointF(xFor(width), baseline), line);
         return;
     }
     painter.drawText(area, (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -139,33 +149,23 @@ void PrintReport::print(QPrinter &printer)
 bool PrintReport::writePdf(const QString &path, const QString &documentTitle)
 {
     // Written to a temporary file beside the target and moved over it at the end, so that a
-    // failure leaves nothing half-written behind. The pages go to the file as they are made; the
-    // end of the document, with the fonts' text maps, is mended before it is written.
+    // failure leaves nothing half-written behind. The pages go to the file as they are made.
     QSaveFile file(path);
-    // Unbuffered: the writer's pieces are large enough, and a write that fails (a full disk) then
-    // fails with the system's reason at once.
+    // Unbuffered: the document's pieces are large enough, and a write that fails (a full disk)
+    // then fails with the system's reason at once.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Exception(CannotWrite(path, file.errorString()));
-    PdfTailDevice device(file);
-    device.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&device);
-        writer.setPageLayout(pageLayout());
-        writer.setTitle(documentTitle.isEmpty() ? m_caption : documentTitle);
-        writer.setCreator(m_creator);
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw Exception(CannotWrite(path, QStringLiteral("the PDF writer could not start")));
-        const int pages = render(painter, writer);
-        // The last page and what follows it come at the end of painting.
-        device.holdTail();
-        if (pages == 0) {
-            painter.end();
-            file.cancelWriting();
-            return false;
-        }
-        if (!painter.end() && !device.failed())
-            throw Exception(CannotWrite(path, QStringLiteral("the PDF writer could not finish")));
+    PdfPageDevice device(file, pageLayout());
+    device.setTitle(documentTitle.isEmpty() ? m_caption : documentTitle);
+    device.setCreator(m_creator);
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw Exception(CannotWrite(path, QStringLiteral("the PDF writer could not start")));
+    const int pages = renderPages(painter, device, [&device] { device.newPage(); });
+    painter.end();
+    if (pages == 0) {
+        file.cancelWriting();
+        return false;
     }
     if (!device.finish())
         throw Exception(CannotWrite(path, device.errorString()));
@@ -175,6 +175,11 @@ bool PrintReport::writePdf(const QString &path, const QString &documentTitle)
 }
 
 int PrintReport::render(QPainter &painter, QPagedPaintDevice &device)
+{
+    return renderPages(painter, device, [&device] { device.newPage(); });
+}
+
+int PrintReport::renderPages(QPainter &painter, const QPaintDevice &device, const std::function<void()> &newPage)
 {
     const double mm = unitsPerMm(device);
     const QRectF page(0, 0, device.width(), device.height());
@@ -189,7 +194,7 @@ int PrintReport::render(QPainter &painter, QPagedPaintDevice &device)
     bool more = true;
     while (more) {
         if (number > 0)
-            device.newPage();
+            newPage();
         ++number;
         paintBands(painter, page, number);
         painter.save();

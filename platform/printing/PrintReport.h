@@ -86,6 +86,7 @@ protected:
     [[nodiscard]] static double hairline(const QPaintDevice &device) { return unitsPerMm(device) * 0.1; }
 
 private:
+    int renderPages(QPainter &painter, const QPaintDevice &device, const std::function<void()> &newPage);
     void paintBands(QPainter &painter, const QRectF &page, int number) const;
 
     std::function<bool(int pages)> m_progress;
