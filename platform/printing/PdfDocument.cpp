@@ -173,13 +173,15 @@ PdfFontFace *PdfDocument::face(const QRawFont &font)
     const QByteArray key = PdfFontFace::keyOf(font);
     if (PdfFontFace *found = m_faceByKey.value(key))
         return found;
-    m_faces.push_back(std::make_unique<PdfFontFace>(font, m_file, static_cast<int>(m_faces.size()) + 1));
+    m_faces.push_back(std::make_unique<PdfFontFace>(font, m_file));
     m_faceByKey.insert(key, m_faces.back().get());
     return m_faces.back().get();
 }
 
 QByteArray PdfDocument::addImage(const QImage &image)
 {
+    if (const auto found = m_imageNames.constFind(image.cacheKey()); found != m_imageNames.constEnd())
+        return found.value();
     QImage opaque(image.size(), QImage::Format_RGB888);
     opaque.fill(Qt::white);
     {
@@ -197,5 +199,6 @@ QByteArray PdfDocument::addImage(const QImage &image)
                        pixels, true);
     const QByteArray name = "Im" + QByteArray::number(object);
     m_images.append('/').append(name).append(' ').append(QByteArray::number(object)).append(" 0 R");
+    m_imageNames.insert(image.cacheKey(), name);
     return name;
 }

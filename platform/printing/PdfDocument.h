@@ -53,7 +53,8 @@ public:
     // The face of a font that the pages use, made on first use; null for the boxes Qt draws for
     // characters no font has.
     [[nodiscard]] PdfFontFace *face(const QRawFont &font);
-    // Writes an image (opaque, 8-bit RGB) and returns its resource name.
+    // Writes an image (opaque, 8-bit RGB) and returns its resource name; an image drawn again
+    // (the same QImage) is written once.
     [[nodiscard]] QByteArray addImage(const QImage &image);
 
 private:
@@ -84,5 +85,6 @@ private:
     QHash<QByteArray, PdfFontFace *> m_faceByKey;
     std::vector<std::unique_ptr<PdfFontFace>> m_faces;
     QByteArray m_images; // resource entries "/Im5 5 0 R"
+    QHash<qint64, QByteArray> m_imageNames; // by QImage::cacheKey()
     bool m_finished = false;
 };

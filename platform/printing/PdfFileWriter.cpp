@@ -19,7 +19,7 @@ PdfFileWriter::PdfFileWriter(QIODevice &out)
 {
     m_buffer.reserve(kFlushBytes + 64 * 1024);
     // The binary comment tells transfer programs that the file is not text.
-    add("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+    add("%PDF-1.5\n%\xe2\xe3\xcf\xd3\n");
 }
 
 int PdfFileWriter::reserve()

@@ -63,7 +63,7 @@ QByteArray PostScriptName(const QRawFont &font)
     return name.isEmpty() ? QByteArray("Font") : name;
 }
 
-// Six capital letters naming a subset (PDF's "ABCDEF+Name").
+// Six capital letters naming a subset (PDF's "ABCDEF+Name"), from a number unique in the document.
 QByteArray SubsetTag(int number)
 {
     QByteArray tag(6, 'A');
@@ -92,10 +92,9 @@ void AppendUtf16Hex(QByteArray &out, const QString &text)
 
 } // namespace
 
-PdfFontFace::PdfFontFace(const QRawFont &font, PdfFileWriter &file, int tag)
+PdfFontFace::PdfFontFace(const QRawFont &font, PdfFileWriter &file)
     : m_font(font)
     , m_file(file)
-    , m_tag(tag)
 {
     m_unitsPerEm = font.unitsPerEm() > 0 ? font.unitsPerEm() : 1000;
     m_font.setPixelSize(m_unitsPerEm);
@@ -261,8 +260,7 @@ void PdfFontFace::writeTrueType(PdfFileWriter &file, const SimpleFont &font, con
     const int descriptor = file.reserve();
     const int fontFile = file.reserve();
     const int toUnicode = file.reserve();
-    const int index = static_cast<int>(&font - m_fonts.front().get());
-    const QByteArray name = SubsetTag(m_tag * 64 + index) + '+' + m_baseName;
+    const QByteArray name = SubsetTag(font.object) + '+' + m_baseName;
     QByteArray dictionary = "<</Type/Font/Subtype/TrueType/BaseFont/" + name + widths(font) + "/FontDescriptor " +
                             QByteArray::number(descriptor) + " 0 R/ToUnicode " + QByteArray::number(toUnicode) +
                             " 0 R>>";

@@ -27,9 +27,8 @@ public:
         quint8 code = 0;
     };
 
-    // file hands out the object numbers of the face's fonts; tag is a number unique in the
-    // document, for the fonts' names.
-    PdfFontFace(const QRawFont &font, PdfFileWriter &file, int tag);
+    // file hands out the object numbers of the face's fonts.
+    PdfFontFace(const QRawFont &font, PdfFileWriter &file);
     ~PdfFontFace();
     PdfFontFace(const PdfFontFace &) = delete;
     PdfFontFace &operator=(const PdfFontFace &) = delete;
@@ -85,7 +84,6 @@ private:
 
     QRawFont m_font; // at a pixel size of one em, so that its measures are font units
     PdfFileWriter &m_file;
-    int m_tag;
     double m_unitsPerEm = 1000;
     QByteArray m_baseName;
     std::vector<std::unique_ptr<SimpleFont>> m_fonts;

@@ -55,6 +55,17 @@ int JoinOf(Qt::PenJoinStyle join)
     }
 }
 
+// A font whose text is its characters' glyphs side by side: no spacing, capitals or stretching
+// that Qt's layout would apply.
+bool PlainFont(const QFont &font)
+{
+    const bool normalSpacing = font.letterSpacingType() == QFont::PercentageSpacing
+                                   ? (font.letterSpacing() == 0 || font.letterSpacing() == 100)
+                                   : font.letterSpacing() == 0;
+    return normalSpacing && font.wordSpacing() == 0 && font.capitalization() == QFont::MixedCase &&
+           (font.stretch() == QFont::AnyStretch || font.stretch() == QFont::Unstretched);
+}
+
 } // namespace
 
 PdfPaintEngine::PdfPaintEngine(PdfDocument &document)
@@ -185,10 +196,13 @@ double PdfPaintEngine::prepareSimpleText(const QFont &font, QStringView text)
         m_fastFont = font;
         m_fastFace = primaryFace(font);
         m_fastSize = pixelSize(font);
+        m_fastPlain = PlainFont(font) && !font.underline() && !font.overline() && !font.strikeOut();
     }
     m_prepared.clear();
     double advance = 0;
-    if (!m_fastFace || !m_fastFace->encodeSimple(text, m_prepared, advance))
+    // Lines the painter draws under, over or through text are its own: it only draws them for
+    // the text it lays out.
+    if (!m_fastFace || !m_fastPlain || !m_fastFace->encodeSimple(text, m_prepared, advance))
         return -1;
     return advance * m_fastSize / m_fastFace->unitsPerEm();
 }
@@ -197,7 +211,8 @@ void PdfPaintEngine::drawPrepared(QPainter &painter, const QPointF &point)
 {
     if (m_prepared.empty() || !m_fastFace)
         return;
-    // The painter's state as it would reach the engine at its next drawing.
+    // The painter passes a clip on as it is set; its transformation and pen only at its next
+    // drawing, so they are read here as they will then reach the engine.
     m_transform = painter.combinedTransform();
     m_pen = painter.pen();
     if (hasPen())
@@ -225,14 +240,17 @@ void PdfPaintEngine::drawText(const QPointF &point, const QString &text, const Q
     }
     m_codes.clear();
     double advance = 0;
-    if (face && face->encodeSimple(text, m_codes, advance)) {
+    if (face && PlainFont(font) && face->encodeSimple(text, m_codes, advance)) {
         showCodes(point, *face, pixelSize(font), m_codes);
         return;
     }
 
     // Shaped text, or characters from fallback fonts: Qt's layout says which glyph of which font
-    // goes where.
-    QTextLayout layout(text, font, m_device);
+    // goes where. Shaped whatever the font prefers: Qt skips shaping Arabic when told to prefer
+    // none, and the text simple enough to do without never comes here.
+    QFont shaped = font;
+    shaped.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() & ~QFont::PreferNoShaping));
+    QTextLayout layout(text, shaped, m_device);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);

@@ -99,6 +99,7 @@ private:
     QFont m_fastFont; // the font of the last prepareSimpleText, and its face
     PdfFontFace *m_fastFace = nullptr;
     double m_fastSize = 0;
+    bool m_fastPlain = false;
     std::vector<PdfFontFace::Code> m_prepared;
     QTransform m_transform;
     std::vector<QPainterPath> m_clips; // in device units; all apply

@@ -75,9 +75,6 @@ QFont PrintReport::printFont(const QFont &font, const QPaintDevice *screen)
     QFont printed = font;
     if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
         printed.setPointSizeF(font.pixelSize() * 72.0 / (screen ? screen->logicalDpiY() : 96));
-    // No ligatures where the script does not need shaping: a PDF's text layer would hold the
-    // ligature ("ﬂag") and a search for "flag" would not find it.
-    printed.setStyleStrategy(QFont::StyleStrategy(printed.styleStrategy() | QFont::PreferNoShaping));
     return printed;
 }
 

@@ -168,6 +168,14 @@ TEST_F(PdfPageDeviceTest, clipping_filling_and_images_land_where_they_were_drawn
         painter.drawImage(QRectF(2 * inch, 2 * inch, inch, inch), picture);
         painter.setPen(QPen(Qt::black, inch / 20));
         painter.drawLine(QPointF(0, 4 * inch), QPointF(inch, 4 * inch));
+        // Text drawn by the engine itself, right after a clip was set, is clipped too.
+        painter.save();
+        painter.setClipRect(QRectF(0, 5 * inch, inch / 2, inch));
+        PdfPaintEngine *engine = PdfPaintEngine::of(painter);
+        ASSERT_NE(engine, nullptr);
+        ASSERT_GT(engine->prepareSimpleText(Sans(72), QString(4, QChar(0x2588))), 0); // full blocks
+        engine->drawPrepared(painter, QPointF(0, 5.8 * inch));
+        painter.restore();
     }});
     const QImage page = render(file, 20);
     if (page.isNull())
@@ -181,6 +189,8 @@ TEST_F(PdfPageDeviceTest, clipping_filling_and_images_land_where_they_were_drawn
     EXPECT_LT(at(2.5, 2.2).blue(), 80) << "the image's top row at the top";
     EXPECT_GT(at(2.5, 2.8).blue(), 200);
     EXPECT_LT(at(0.5, 4.0).lightness(), 100) << "the line";
+    EXPECT_LT(at(0.25, 5.5).lightness(), 60) << "the blocks, inside their clip";
+    EXPECT_GT(at(1.0, 5.5).lightness(), 200) << "the blocks, outside their clip";
 }
 
 // A face without TrueType outlines (a Type 1 or CFF font) is embedded as drawn glyph outlines
