@@ -40,6 +40,11 @@ bool PdfPageDevice::finish()
     return m_document->finish();
 }
 
+bool PdfPageDevice::failed() const
+{
+    return m_document->failed();
+}
+
 QString PdfPageDevice::errorString() const
 {
     return m_document->errorString();

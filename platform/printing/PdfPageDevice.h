@@ -26,6 +26,8 @@ public:
     // now or before; errorString() then has the system's reason.
     [[nodiscard]] bool finish();
     [[nodiscard]] QString errorString() const;
+    // Whether a write has failed already (the pages after it are not written).
+    [[nodiscard]] bool failed() const;
 
     [[nodiscard]] QPaintEngine *paintEngine() const override;
 

@@ -253,6 +253,7 @@ void PdfPaintEngine::drawText(const QPointF &point, const QString &text, const Q
     QTextLayout layout(text, shaped, m_device);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); // from the point, right-to-left text too
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();

@@ -158,7 +158,12 @@ bool PrintReport::writePdf(const QString &path, const QString &documentTitle)
     QPainter painter;
     if (!painter.begin(&device))
         throw Exception(CannotWrite(path, QStringLiteral("the PDF writer could not start")));
-    const int pages = renderPages(painter, device, [&device] { device.newPage(); });
+    // A write that fails (a full disk) ends the report at the next page rather than at the last.
+    const int pages = renderPages(painter, device, [&device, &path] {
+        device.newPage();
+        if (device.failed())
+            throw Exception(CannotWrite(path, device.errorString()));
+    });
     painter.end();
     if (pages == 0) {
         file.cancelWriting();
