@@ -48,9 +48,9 @@ QString LongText()
     return lines.join(QLatin1Char('\n'));
 }
 
-// The pages go to the file as they are made and the end of the document is mended on its way:
-// every page of a long report is there, CJK text reads back as its ideographs, and a progress
-// function that says stop leaves no file.
+// The pages go to the file as they are made: every page of a long report is there, CJK text reads
+// back as its ideographs (not as the Kangxi radicals that share their glyphs in some fonts), and a
+// progress function that says stop leaves no file.
 TEST_F(PrintReportTest, a_long_report_streams_its_pages_and_its_text_reads_back)
 {
     QStringList lines;
