@@ -1,8 +1,8 @@
 #include "platform/printing/GridPrintReport.h"
 
+#include "platform/printing/PdfPaintEngine.h"
 #include "platform/widgets/DataGridModel.h"
 #include "platform/widgets/DataGridView.h"
-#include "platform/printing/PdfPaintEngine.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -156,8 +156,7 @@ bool GridPrintReport::paintPage(QPainter &painter, const QRectF &body)
         if (m_model->isGroupRow(row)) {
             paintRowRules(painter);
             paintGroupRow(painter, row, y);
-        }
-        else
+        } else
             paintDataRow(painter, row, y);
         y += m_rowHeight;
         painted = true;

@@ -25,7 +25,10 @@ QByteArray TextString(const QString &text)
     static const char kHex[] = "0123456789ABCDEF";
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        out.append(kHex[(u >> 12) & 15]).append(kHex[(u >> 8) & 15]).append(kHex[(u >> 4) & 15]).append(kHex[u & 15]);
+        out.append(kHex[(u >> 12) & 15])
+            .append(kHex[(u >> 8) & 15])
+            .append(kHex[(u >> 4) & 15])
+            .append(kHex[u & 15]);
     }
     return out + '>';
 }
@@ -112,7 +115,9 @@ void PdfDocument::writePending(bool wait)
         PdfNumbers::append(m_pageRest, full.width());
         m_pageRest.append(' ');
         PdfNumbers::append(m_pageRest, full.height());
-        m_pageRest.append("]/Resources ").append(QByteArray::number(m_resourcesObject)).append(" 0 R/Contents ");
+        m_pageRest.append("]/Resources ")
+            .append(QByteArray::number(m_resourcesObject))
+            .append(" 0 R/Contents ");
     }
     while (!m_pending.empty()) {
         PendingPage &next = m_pending.front();
@@ -120,8 +125,8 @@ void PdfDocument::writePending(bool wait)
             next.deflated.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
             return;
         m_file.writeDeflated(next.contents, {}, next.deflated.get());
-        m_file.writeObject(next.page, "<</Type/Page/Parent " + QByteArray::number(m_pagesObject) + m_pageRest +
-                                          QByteArray::number(next.contents) + " 0 R>>");
+        m_file.writeObject(next.page, "<</Type/Page/Parent " + QByteArray::number(m_pagesObject) +
+                                          m_pageRest + QByteArray::number(next.contents) + " 0 R>>");
         m_pages.push_back(next.page);
         m_pending.pop_front();
     }
@@ -138,9 +143,14 @@ bool PdfDocument::finish()
     for (const auto &face : m_faces) {
         face->write(m_file);
         for (int i = 0; i < face->fontCount(); ++i)
-            fonts.append('/').append(face->resourceName(i)).append(' ').append(QByteArray::number(face->objectNumber(i))).append(" 0 R");
+            fonts.append('/')
+                .append(face->resourceName(i))
+                .append(' ')
+                .append(QByteArray::number(face->objectNumber(i)))
+                .append(" 0 R");
     }
-    m_file.writeObject(m_resourcesObject, "<</ProcSet[/PDF/Text/ImageC]/Font<<" + fonts + ">>/XObject<<" + m_images + ">>>>");
+    m_file.writeObject(m_resourcesObject,
+                       "<</ProcSet[/PDF/Text/ImageC]/Font<<" + fonts + ">>/XObject<<" + m_images + ">>>>");
 
     m_file.begin(m_pagesObject);
     m_file.add("<</Type/Pages/Kids[");
@@ -167,8 +177,9 @@ PdfFontFace *PdfDocument::face(const QRawFont &font)
 {
     // Qt's boxes for characters no font has: no font program, and every character is the same
     // glyph, the space and a letter alike. (Not even its family name is safe to ask.)
-    if (!font.isValid() || (font.fontTable("head").isEmpty() && font.glyphIndexesForString(QStringLiteral(" ")) ==
-                                                                     font.glyphIndexesForString(QStringLiteral("A"))))
+    if (!font.isValid() ||
+        (font.fontTable("head").isEmpty() &&
+         font.glyphIndexesForString(QStringLiteral(" ")) == font.glyphIndexesForString(QStringLiteral("A"))))
         return nullptr;
     const QByteArray key = PdfFontFace::keyOf(font);
     if (PdfFontFace *found = m_faceByKey.value(key))
@@ -194,8 +205,9 @@ QByteArray PdfDocument::addImage(const QImage &image)
         pixels.append(reinterpret_cast<const char *>(opaque.constScanLine(y)), opaque.width() * 3);
     const int object = m_file.reserve();
     m_file.writeStream(object,
-                       "/Type/XObject/Subtype/Image/Width " + QByteArray::number(opaque.width()) + "/Height " +
-                           QByteArray::number(opaque.height()) + "/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                       "/Type/XObject/Subtype/Image/Width " + QByteArray::number(opaque.width()) +
+                           "/Height " + QByteArray::number(opaque.height()) +
+                           "/ColorSpace/DeviceRGB/BitsPerComponent 8",
                        pixels, true);
     const QByteArray name = "Im" + QByteArray::number(object);
     m_images.append('/').append(name).append(' ').append(QByteArray::number(object)).append(" 0 R");

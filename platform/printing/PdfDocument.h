@@ -79,12 +79,12 @@ private:
     std::vector<int> m_pages;
     QByteArray m_content;
     QByteArray m_pagePrefix;
-    QByteArray m_pageRest; // a page object's entries after /Contents
+    QByteArray m_pageRest;             // a page object's entries after /Contents
     std::deque<PendingPage> m_pending; // compressed on m_pool while the next pages are painted
     QThreadPool m_pool;
     QHash<QByteArray, PdfFontFace *> m_faceByKey;
     std::vector<std::unique_ptr<PdfFontFace>> m_faces;
-    QByteArray m_images; // resource entries "/Im5 5 0 R"
+    QByteArray m_images;                    // resource entries "/Im5 5 0 R"
     QHash<qint64, QByteArray> m_imageNames; // by QImage::cacheKey()
     bool m_finished = false;
 };

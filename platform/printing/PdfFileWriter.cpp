@@ -48,7 +48,8 @@ void PdfFileWriter::writeObject(int number, const QByteArray &body)
     end();
 }
 
-void PdfFileWriter::writeStream(int number, const QByteArray &dictionary, QByteArrayView data, bool compress, int level)
+void PdfFileWriter::writeStream(int number, const QByteArray &dictionary, QByteArrayView data, bool compress,
+                                int level)
 {
     if (compress) {
         writeDeflated(number, dictionary, deflate(data, level));

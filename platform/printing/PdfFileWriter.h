@@ -27,9 +27,9 @@ public:
     void writeObject(int number, const QByteArray &body);
     // A stream object: `dictionary` holds the entries besides /Length and /Filter. Compressed with
     // deflate (at the given zlib level) when `compress`.
-    void writeStream(int number, const QByteArray &dictionary, QByteArrayView data, bool compress, int level = 6);
-    // A stream whose data are already deflated; `rawLength` is only for a /Length1-like entry the
-    // caller adds itself.
+    void writeStream(int number, const QByteArray &dictionary, QByteArrayView data, bool compress,
+                     int level = 6);
+    // A stream whose data are already deflated.
     void writeDeflated(int number, const QByteArray &dictionary, QByteArrayView deflated);
     // The cross-reference table and the trailer; then the buffer is flushed. False when any write
     // failed (errorString() has the device's reason).
@@ -46,7 +46,7 @@ private:
 
     QIODevice &m_out;
     QByteArray m_buffer;
-    qint64 m_written = 0; // bytes handed to the device before the buffer
+    qint64 m_written = 0;          // bytes handed to the device before the buffer
     std::vector<qint64> m_offsets; // by object number - 1; -1 until written
     bool m_failed = false;
     QString m_error;

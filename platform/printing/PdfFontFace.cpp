@@ -86,7 +86,10 @@ void AppendUtf16Hex(QByteArray &out, const QString &text)
     static const char kHex[] = "0123456789ABCDEF";
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        out.append(kHex[(u >> 12) & 15]).append(kHex[(u >> 8) & 15]).append(kHex[(u >> 4) & 15]).append(kHex[u & 15]);
+        out.append(kHex[(u >> 12) & 15])
+            .append(kHex[(u >> 8) & 15])
+            .append(kHex[(u >> 4) & 15])
+            .append(kHex[u & 15]);
     }
 }
 
@@ -132,7 +135,8 @@ PdfFontFace::Code PdfFontFace::code(quint32 glyph, const QString &chars)
         addFont();
     Code code;
     if (chars.size() == 1 && chars[0].unicode() >= 32 && chars[0].unicode() <= 126 &&
-        m_fonts.front()->glyphs[chars[0].unicode()] == 0 && m_fonts.front()->texts[chars[0].unicode()].isEmpty()) {
+        m_fonts.front()->glyphs[chars[0].unicode()] == 0 &&
+        m_fonts.front()->texts[chars[0].unicode()].isEmpty()) {
         code = {0, static_cast<quint8>(chars[0].unicode())};
     } else {
         if (m_fonts.back()->free.empty())
@@ -151,7 +155,8 @@ PdfFontFace::Code PdfFontFace::code(quint32 glyph, const QString &chars)
 
 double PdfFontFace::advance(quint32 glyph) const
 {
-    const QList<QPointF> advances = m_font.advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics);
+    const QList<QPointF> advances =
+        m_font.advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics);
     return advances.isEmpty() ? 0 : advances.front().x();
 }
 
@@ -213,7 +218,8 @@ QByteArray PdfFontFace::widths(const SimpleFont &font) const
     for (int code = 0; code < 256; ++code) {
         if (code > 0)
             out.append(' ');
-        PdfNumbers::append(out, font.glyphs[code] != 0 || !font.texts[code].isEmpty() ? font.advances[code] * scale : 0);
+        PdfNumbers::append(
+            out, font.glyphs[code] != 0 || !font.texts[code].isEmpty() ? font.advances[code] * scale : 0);
     }
     out.append(']');
     return out;
@@ -234,7 +240,9 @@ QByteArray PdfFontFace::unicodeMap(const SimpleFont &font)
         map.append(QByteArray::number(static_cast<qulonglong>(to - from))).append(" beginbfchar\n");
         for (std::size_t i = from; i < to; ++i) {
             const int code = mapped[i];
-            map.append('<').append(QByteArray::number(code, 16).rightJustified(2, '0').toUpper()).append("><");
+            map.append('<')
+                .append(QByteArray::number(code, 16).rightJustified(2, '0').toUpper())
+                .append("><");
             AppendUtf16Hex(map, font.texts[code]);
             map.append(">\n");
         }
@@ -261,9 +269,9 @@ void PdfFontFace::writeTrueType(PdfFileWriter &file, const SimpleFont &font, con
     const int fontFile = file.reserve();
     const int toUnicode = file.reserve();
     const QByteArray name = SubsetTag(font.object) + '+' + m_baseName;
-    QByteArray dictionary = "<</Type/Font/Subtype/TrueType/BaseFont/" + name + widths(font) + "/FontDescriptor " +
-                            QByteArray::number(descriptor) + " 0 R/ToUnicode " + QByteArray::number(toUnicode) +
-                            " 0 R>>";
+    QByteArray dictionary = "<</Type/Font/Subtype/TrueType/BaseFont/" + name + widths(font) +
+                            "/FontDescriptor " + QByteArray::number(descriptor) + " 0 R/ToUnicode " +
+                            QByteArray::number(toUnicode) + " 0 R>>";
     file.writeObject(font.object, dictionary);
 
     const QByteArray head = m_font.fontTable("head");
@@ -275,8 +283,8 @@ void PdfFontFace::writeTrueType(PdfFileWriter &file, const SimpleFont &font, con
             box.append(' ');
         PdfNumbers::append(box, S16(head, at) * scale);
     }
-    QByteArray described = "<</Type/FontDescriptor/FontName/" + name + "/Flags 4/FontBBox[" + box +
-                           "]/ItalicAngle 0/Ascent ";
+    QByteArray described =
+        "<</Type/FontDescriptor/FontName/" + name + "/Flags 4/FontBBox[" + box + "]/ItalicAngle 0/Ascent ";
     PdfNumbers::append(described, S16(hhea, 4) * scale);
     described.append("/Descent ");
     PdfNumbers::append(described, S16(hhea, 6) * scale);
@@ -312,14 +320,20 @@ void PdfFontFace::writeOutlines(PdfFileWriter &file, const SimpleFont &font) con
         PdfNumbers::appendPath(drawing, path, QTransform(1, 0, 0, -1, 0, 0));
         drawing.append("f\n"); // outlines are made for the non-zero winding rule
         const int object = file.reserve();
-        procs.append("/g").append(QByteArray::number(code)).append(' ').append(QByteArray::number(object)).append(" 0 R");
+        procs.append("/g")
+            .append(QByteArray::number(code))
+            .append(' ')
+            .append(QByteArray::number(object))
+            .append(" 0 R");
         glyphs.emplace_back(object, drawing);
     }
     procs.append(">>");
     differences.append("]>>");
     QByteArray dictionary("<</Type/Font/Subtype/Type3/FontBBox[0 0 0 0]/FontMatrix[");
     const double unit = 1.0 / m_unitsPerEm;
-    dictionary.append(QByteArray::number(unit, 'g', 10)).append(" 0 0 ").append(QByteArray::number(unit, 'g', 10));
+    dictionary.append(QByteArray::number(unit, 'g', 10))
+        .append(" 0 0 ")
+        .append(QByteArray::number(unit, 'g', 10));
     dictionary.append(" 0 0]").append(procs).append(differences);
     QByteArray ownWidths("/FirstChar 0/LastChar 255/Widths[");
     for (int code = 0; code < 256; ++code) {
@@ -327,7 +341,10 @@ void PdfFontFace::writeOutlines(PdfFileWriter &file, const SimpleFont &font) con
             ownWidths.append(' ');
         PdfNumbers::append(ownWidths, font.advances[code]);
     }
-    dictionary.append(ownWidths).append("]/Resources<<>>/ToUnicode ").append(QByteArray::number(toUnicode)).append(" 0 R>>");
+    dictionary.append(ownWidths)
+        .append("]/Resources<<>>/ToUnicode ")
+        .append(QByteArray::number(toUnicode))
+        .append(" 0 R>>");
     file.writeObject(font.object, dictionary);
     for (const auto &[object, drawing] : glyphs)
         file.writeStream(object, {}, drawing, true);

@@ -50,7 +50,10 @@ public:
     // In font units.
     [[nodiscard]] double advance(quint32 glyph) const;
     // The resource name and object number of one of the face's simple fonts.
-    [[nodiscard]] const QByteArray &resourceName(int font) const { return m_fonts[static_cast<std::size_t>(font)]->name; }
+    [[nodiscard]] const QByteArray &resourceName(int font) const
+    {
+        return m_fonts[static_cast<std::size_t>(font)]->name;
+    }
     [[nodiscard]] int objectNumber(int font) const { return m_fonts[static_cast<std::size_t>(font)]->object; }
     [[nodiscard]] int fontCount() const { return static_cast<int>(m_fonts.size()); }
     // Writes every simple font made so far.

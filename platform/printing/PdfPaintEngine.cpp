@@ -305,7 +305,10 @@ void PdfPaintEngine::drawText(const QPointF &point, const QString &text, const Q
         static const char kHex[] = "0123456789ABCDEF";
         for (const QChar c : text) {
             const char16_t u = c.unicode();
-            m_out->append(kHex[(u >> 12) & 15]).append(kHex[(u >> 8) & 15]).append(kHex[(u >> 4) & 15]).append(kHex[u & 15]);
+            m_out->append(kHex[(u >> 12) & 15])
+                .append(kHex[(u >> 8) & 15])
+                .append(kHex[(u >> 4) & 15])
+                .append(kHex[u & 15]);
         }
         m_out->append(">>>BDC\n");
     }
@@ -343,7 +346,8 @@ void PdfPaintEngine::beginTextAt(const QPointF &point)
     const double d = -m_transform.m22();
     const QPointF origin = m_transform.map(point);
     QByteArray &out = *m_out;
-    if (m_inText && a == m_textLinear[0] && b == m_textLinear[1] && c == m_textLinear[2] && d == m_textLinear[3]) {
+    if (m_inText && a == m_textLinear[0] && b == m_textLinear[1] && c == m_textLinear[2] &&
+        d == m_textLinear[3]) {
         const double det = a * d - b * c;
         if (det != 0) {
             const double dx = origin.x() - m_lineOrigin.x();
@@ -387,7 +391,8 @@ void PdfPaintEngine::selectFont(const PdfFontFace &face, int font, double size)
     m_out->append(" Tf\n");
 }
 
-void PdfPaintEngine::appendString(const std::vector<PdfFontFace::Code> &codes, std::size_t from, std::size_t to)
+void PdfPaintEngine::appendString(const std::vector<PdfFontFace::Code> &codes, std::size_t from,
+                                  std::size_t to)
 {
     QByteArray &out = *m_out;
     out.append('(');
@@ -613,9 +618,9 @@ void PdfPaintEngine::drawImage(const QRectF &target, const QImage &image, const 
     const QPointF topLeft = m_transform.map(target.topLeft());
     QByteArray &out = *m_out;
     out.append("q ");
-    for (const double value : {bottomRight.x() - bottomLeft.x(), bottomRight.y() - bottomLeft.y(),
-                               topLeft.x() - bottomLeft.x(), topLeft.y() - bottomLeft.y(), bottomLeft.x(),
-                               bottomLeft.y()}) {
+    for (const double value :
+         {bottomRight.x() - bottomLeft.x(), bottomRight.y() - bottomLeft.y(), topLeft.x() - bottomLeft.x(),
+          topLeft.y() - bottomLeft.y(), bottomLeft.x(), bottomLeft.y()}) {
         PdfNumbers::append(out, value);
         out.append(' ');
     }

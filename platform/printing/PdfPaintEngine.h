@@ -19,8 +19,8 @@ class QPainter;
 // painter's pens, brushes (solid colours; a gradient or pattern paints in its colour), fonts,
 // transformation and clipping. Text becomes real text in the fonts it is drawn in, embedded.
 //
-// A report that draws many short texts draws them through prepareSimpleText() and drawPrepared(): a text that needs no
-// shaping (Latin, Greek, Cyrillic, CJK ideographs ... without combining marks) and is all in the
+// A report that draws many short texts draws them through prepareSimpleText() and drawPrepared(): a text that
+// needs no shaping (Latin, Greek, Cyrillic, CJK ideographs ... without combining marks) and is all in the
 // painter's font is measured and written without Qt's text layout, which is most of the cost of
 // a page of table cells.
 class PdfPaintEngine final : public QPaintEngine
@@ -74,7 +74,8 @@ private:
     [[nodiscard]] PdfFontFace *primaryFace(const QFont &font);
     [[nodiscard]] double pixelSize(const QFont &font) const;
     void drawText(const QPointF &point, const QString &text, const QFont &font);
-    void showCodes(const QPointF &point, PdfFontFace &face, double size, const std::vector<PdfFontFace::Code> &codes);
+    void showCodes(const QPointF &point, PdfFontFace &face, double size,
+                   const std::vector<PdfFontFace::Code> &codes);
     void beginTextAt(const QPointF &point);
     void selectFont(const PdfFontFace &face, int font, double size);
     void appendString(const std::vector<PdfFontFace::Code> &codes, std::size_t from, std::size_t to);

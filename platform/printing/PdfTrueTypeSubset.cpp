@@ -158,8 +158,8 @@ QByteArray PdfTrueTypeSubset::make(const QRawFont &font, const std::array<quint3
     QByteArray hhea = font.fontTable("hhea");
     QByteArray maxp = font.fontTable("maxp");
     const QByteArray hmtx = font.fontTable("hmtx");
-    if (source.glyf.isEmpty() || source.loca.isEmpty() || head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 ||
-        hmtx.isEmpty())
+    if (source.glyf.isEmpty() || source.loca.isEmpty() || head.size() < 54 || hhea.size() < 36 ||
+        maxp.size() < 6 || hmtx.isEmpty())
         return {};
     source.longLoca = U16(head, 50) == 1;
     source.count = U16(maxp, 4);
@@ -202,7 +202,7 @@ QByteArray PdfTrueTypeSubset::make(const QRawFont &font, const std::array<quint3
     Append32(loca, static_cast<quint32>(glyf.size()));
 
     const auto count = static_cast<quint16>(order.size());
-    Put16(head, 50, 1); // long offsets
+    Put16(head, 50, 1);                          // long offsets
     head[8] = head[9] = head[10] = head[11] = 0; // checkSumAdjustment, set below
     Put16(hhea, 34, count);
     Put16(maxp, 4, count);
@@ -212,8 +212,13 @@ QByteArray PdfTrueTypeSubset::make(const QRawFont &font, const std::array<quint3
         Put16(post, 2, 0);
     }
 
-    std::map<QByteArray, QByteArray> tables{{"cmap", CharacterMap(codes)}, {"glyf", glyf}, {"head", head},
-                                            {"hhea", hhea}, {"hmtx", widths}, {"loca", loca}, {"maxp", maxp}};
+    std::map<QByteArray, QByteArray> tables{{"cmap", CharacterMap(codes)},
+                                            {"glyf", glyf},
+                                            {"head", head},
+                                            {"hhea", hhea},
+                                            {"hmtx", widths},
+                                            {"loca", loca},
+                                            {"maxp", maxp}};
     if (post.size() == 32)
         tables.emplace("post", post);
     for (const char *tag : {"cvt ", "fpgm", "prep", "OS/2"}) {

@@ -181,7 +181,8 @@ int PrintReport::render(QPainter &painter, QPagedPaintDevice &device)
     return renderPages(painter, device, [&device] { device.newPage(); });
 }
 
-int PrintReport::renderPages(QPainter &painter, const QPaintDevice &device, const std::function<void()> &newPage)
+int PrintReport::renderPages(QPainter &painter, const QPaintDevice &device,
+                             const std::function<void()> &newPage)
 {
     const double mm = unitsPerMm(device);
     const QRectF page(0, 0, device.width(), device.height());

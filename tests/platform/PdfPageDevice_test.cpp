@@ -6,10 +6,10 @@
 
 #include <QFile>
 #include <QFontInfo>
-#include <QRawFont>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRawFont>
 #include <QStandardPaths>
 
 #include <functional>
@@ -26,10 +26,14 @@ protected:
             GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
     }
 
-    [[nodiscard]] QString path(const char *name) const { return home() + QLatin1Char('/') + QLatin1String(name); }
+    [[nodiscard]] QString path(const char *name) const
+    {
+        return home() + QLatin1Char('/') + QLatin1String(name);
+    }
 
     // Paints pages (one per function) into a PDF file and returns its path.
-    QString write(const char *name, const std::vector<std::function<void(QPainter &, PdfPageDevice &)>> &pages)
+    QString write(const char *name,
+                  const std::vector<std::function<void(QPainter &, PdfPageDevice &)>> &pages)
     {
         const QString file = path(name);
         QFile out(file);
@@ -58,10 +62,10 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
             return {};
         const QString prefix = home() + QStringLiteral("/page");
-        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
-                                                       QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                                       QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
-                                                       prefix});
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                           QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                           QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, prefix});
         return QImage(prefix + QStringLiteral(".png"));
     }
 };
@@ -89,27 +93,32 @@ TEST_F(PdfPageDeviceTest, text_in_any_script_reads_back_and_the_metadata_is_kept
         QString::fromUtf8("مرحبا"),
         QString::fromUtf8("कोई फ़ॉन्ट नहीं"), // no font here has Devanagari: Qt draws boxes
     };
-    const QString file = write("scripts.pdf", {[&](QPainter &painter, PdfPageDevice &device) {
-        painter.setFont(Sans(12));
-        const double line = device.logicalDpiY() / 4.0;
-        for (int i = 0; i < lines.size(); ++i)
-            painter.drawText(QPointF(100, line * (i + 1)), lines[i]);
-        PdfPaintEngine *engine = PdfPaintEngine::of(painter);
-        ASSERT_NE(engine, nullptr);
-        const QString simple = QStringLiteral("simple path 12345");
-        ASSERT_GT(engine->prepareSimpleText(painter.font(), simple), 0);
-        engine->drawPrepared(painter, QPointF(100, line * (lines.size() + 1)));
-        EXPECT_LT(engine->prepareSimpleText(painter.font(), QString::fromUtf8("日本")), 0) << "not in DejaVu Sans";
-        EXPECT_LT(engine->prepareSimpleText(painter.font(), QString::fromUtf8("e\u0301")), 0) << "needs shaping";
-    }});
+    const QString file =
+        write("scripts.pdf", {[&](QPainter &painter, PdfPageDevice &device) {
+                  painter.setFont(Sans(12));
+                  const double line = device.logicalDpiY() / 4.0;
+                  for (int i = 0; i < lines.size(); ++i)
+                      painter.drawText(QPointF(100, line * (i + 1)), lines[i]);
+                  PdfPaintEngine *engine = PdfPaintEngine::of(painter);
+                  ASSERT_NE(engine, nullptr);
+                  const QString simple = QStringLiteral("simple path 12345");
+                  ASSERT_GT(engine->prepareSimpleText(painter.font(), simple), 0);
+                  engine->drawPrepared(painter, QPointF(100, line * (lines.size() + 1)));
+                  EXPECT_LT(engine->prepareSimpleText(painter.font(), QString::fromUtf8("日本")), 0)
+                      << "not in DejaVu Sans";
+                  EXPECT_LT(engine->prepareSimpleText(painter.font(), QString::fromUtf8("e\u0301")), 0)
+                      << "needs shaping";
+              }});
     const QStringList pages = PdfPages(file);
     ASSERT_EQ(pages.size(), 1);
     const QString text = pages.front();
     for (const QString &expected : lines) {
         if (expected.startsWith(QChar(0x0645)) || expected.startsWith(QChar(0x0915)))
             continue; // checked below
-        EXPECT_TRUE(text.contains(expected.normalized(QString::NormalizationForm_C)) || text.contains(expected))
-            << expected.toStdString() << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(expected.normalized(QString::NormalizationForm_C)) ||
+                    text.contains(expected))
+            << expected.toStdString() << "\n"
+            << text.toStdString();
     }
     EXPECT_TRUE(text.contains(QStringLiteral("simple path 12345"))) << text.toStdString();
     // Shaped scripts: the letters are all there, whatever order the reader puts them in.
@@ -131,17 +140,18 @@ TEST_F(PdfPageDeviceTest, a_thousand_distinct_characters_read_back_across_severa
             line.append(QChar(0x4E00 + row * 40 + i));
         rows << line;
     }
-    rows << QString::fromUtf8("ĀāĂăĄąĆćĈĉĊċČčĎďĐđĒēĔĕĖėĘęĚěĜĝĞğĠġĢģĤĥĦħĨĩĪīĬĭĮįİıĲĳĴĵĶķĸĹĺĻļĽľĿŀŁłŃńŅņŇňŉŊŋŌōŎŏŐőŒœŔŕŖŗŘřŚśŜŝŞşŠšŢţŤťŦŧŨũŪūŬŭŮůŰűŲųŴŵŶŷŸŹźŻżŽž")
+    rows << QString::fromUtf8("ĀāĂăĄąĆćĈĉĊċČčĎďĐđĒēĔĕĖėĘęĚěĜĝĞğĠġĢģĤĥĦħĨĩĪīĬĭĮįİıĲĳĴĵĶķĸĹĺĻļĽľĿŀŁłŃńŅņŇňŉŊŋŌō"
+                              "ŎŏŐőŒœŔŕŖŗŘřŚśŜŝŞşŠšŢţŤťŦŧŨũŪūŬŭŮůŰűŲųŴŵŶŷŸŹźŻżŽž")
                 .left(60);
     rows << QString::fromUtf8("ƀƁƂƃƄƅƆƇƈƉƊƋƌƍƎƏƐƑƒƓƔƕƖƗƘƙƚƛƜƝƞƟƠơƢƣƤƥƦƧƨƩƪƫƬƭƮƯưƱƲƳƴƵƶƷƸƹƺƻƼƽƾƿ");
     rows << QString::fromUtf8("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩαβγδεζηθικλμνξοπρστυφχψω");
     rows << QString::fromUtf8("АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя");
     const QString file = write("many.pdf", {[&](QPainter &painter, PdfPageDevice &device) {
-        painter.setFont(Sans(9));
-        const double line = device.logicalDpiY() / 6.0;
-        for (int i = 0; i < rows.size(); ++i)
-            painter.drawText(QPointF(50, line * (i + 1)), rows[i]);
-    }});
+                                   painter.setFont(Sans(9));
+                                   const double line = device.logicalDpiY() / 6.0;
+                                   for (int i = 0; i < rows.size(); ++i)
+                                       painter.drawText(QPointF(50, line * (i + 1)), rows[i]);
+                               }});
     const QStringList pages = PdfPages(file);
     ASSERT_EQ(pages.size(), 1);
     const QStringList read = PdfLines(pages.front());
@@ -158,30 +168,33 @@ TEST_F(PdfPageDeviceTest, clipping_filling_and_images_land_where_they_were_drawn
     picture.setPixel(1, 0, qRgb(255, 0, 0));
     picture.setPixel(0, 1, qRgb(0, 0, 255)); // bottom row blue
     picture.setPixel(1, 1, qRgb(0, 0, 255));
-    const QString file = write("shapes.pdf", {[&](QPainter &painter, PdfPageDevice &device) {
-        const double inch = device.logicalDpiX();
-        painter.save();
-        painter.setClipRect(QRectF(0, 0, inch, inch));
-        painter.translate(inch / 2, 0);
-        painter.fillRect(QRectF(0, 0, 4 * inch, inch), Qt::black); // only its part in the clip shows
-        painter.restore();
-        painter.drawImage(QRectF(2 * inch, 2 * inch, inch, inch), picture);
-        painter.setPen(QPen(Qt::black, inch / 20));
-        painter.drawLine(QPointF(0, 4 * inch), QPointF(inch, 4 * inch));
-        // Text drawn by the engine itself, right after a clip was set, is clipped too.
-        painter.save();
-        painter.setClipRect(QRectF(0, 5 * inch, inch / 2, inch));
-        PdfPaintEngine *engine = PdfPaintEngine::of(painter);
-        ASSERT_NE(engine, nullptr);
-        ASSERT_GT(engine->prepareSimpleText(Sans(72), QString(4, QChar(0x2588))), 0); // full blocks
-        engine->drawPrepared(painter, QPointF(0, 5.8 * inch));
-        painter.restore();
-    }});
+    const QString file = write(
+        "shapes.pdf", {[&](QPainter &painter, PdfPageDevice &device) {
+            const double inch = device.logicalDpiX();
+            painter.save();
+            painter.setClipRect(QRectF(0, 0, inch, inch));
+            painter.translate(inch / 2, 0);
+            painter.fillRect(QRectF(0, 0, 4 * inch, inch), Qt::black); // only its part in the clip shows
+            painter.restore();
+            painter.drawImage(QRectF(2 * inch, 2 * inch, inch, inch), picture);
+            painter.setPen(QPen(Qt::black, inch / 20));
+            painter.drawLine(QPointF(0, 4 * inch), QPointF(inch, 4 * inch));
+            // Text drawn by the engine itself, right after a clip was set, is clipped too.
+            painter.save();
+            painter.setClipRect(QRectF(0, 5 * inch, inch / 2, inch));
+            PdfPaintEngine *engine = PdfPaintEngine::of(painter);
+            ASSERT_NE(engine, nullptr);
+            ASSERT_GT(engine->prepareSimpleText(Sans(72), QString(4, QChar(0x2588))), 0); // full blocks
+            engine->drawPrepared(painter, QPointF(0, 5.8 * inch));
+            painter.restore();
+        }});
     const QImage page = render(file, 20);
     if (page.isNull())
         GTEST_SKIP() << "pdftoppm is not installed";
     // 20 dots per inch; the paint area starts at the 0.5 inch margins (10 dots).
-    const auto at = [&](double x, double y) { return QColor(page.pixel(10 + qRound(x * 20), 10 + qRound(y * 20))); };
+    const auto at = [&](double x, double y) {
+        return QColor(page.pixel(10 + qRound(x * 20), 10 + qRound(y * 20)));
+    };
     EXPECT_LT(at(0.75, 0.5).lightness(), 60) << "inside the clip, filled";
     EXPECT_GT(at(0.25, 0.5).lightness(), 200) << "inside the clip, left of the fill";
     EXPECT_GT(at(2.0, 0.5).lightness(), 200) << "filled, but outside the clip";
@@ -204,9 +217,9 @@ TEST_F(PdfPageDeviceTest, a_font_without_truetype_outlines_is_embedded_as_outlin
         !QRawFont::fromFont(font).fontTable("glyf").isEmpty())
         GTEST_SKIP() << "Nimbus Sans (fonts-urw-base35) is not installed";
     const QString file = write("cff.pdf", {[&](QPainter &painter, PdfPageDevice &) {
-        painter.setFont(font);
-        painter.drawText(QPointF(0, 600), QStringLiteral("Hello CFF"));
-    }});
+                                   painter.setFont(font);
+                                   painter.drawText(QPointF(0, 600), QStringLiteral("Hello CFF"));
+                               }});
     EXPECT_TRUE(PdfLines(PdfPages(file).value(0)).contains(QStringLiteral("Hello CFF")));
     const QImage page = render(file, 72);
     if (page.isNull())
