@@ -156,8 +156,9 @@ bool GridPrintReport::paintPage(QPainter &painter, const QRectF &body)
         if (m_model->isGroupRow(row)) {
             paintRowRules(painter);
             paintGroupRow(painter, row, y);
-        } else
+        } else {
             paintDataRow(painter, row, y);
+        }
         y += m_rowHeight;
         painted = true;
     }
