@@ -22,14 +22,7 @@ constexpr std::size_t kMostPending = 8;
 QByteArray TextString(const QString &text)
 {
     QByteArray out("<FEFF");
-    static const char kHex[] = "0123456789ABCDEF";
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        out.append(kHex[(u >> 12) & 15])
-            .append(kHex[(u >> 8) & 15])
-            .append(kHex[(u >> 4) & 15])
-            .append(kHex[u & 15]);
-    }
+    PdfNumbers::appendUtf16Hex(out, text);
     return out + '>';
 }
 

@@ -81,18 +81,6 @@ qint16 S16(const QByteArray &data, qsizetype at)
     return static_cast<qint16>((static_cast<quint8>(data[at]) << 8) | static_cast<quint8>(data[at + 1]));
 }
 
-void AppendUtf16Hex(QByteArray &out, const QString &text)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        out.append(kHex[(u >> 12) & 15])
-            .append(kHex[(u >> 8) & 15])
-            .append(kHex[(u >> 4) & 15])
-            .append(kHex[u & 15]);
-    }
-}
-
 } // namespace
 
 PdfFontFace::PdfFontFace(const QRawFont &font, PdfFileWriter &file)
@@ -243,7 +231,7 @@ QByteArray PdfFontFace::unicodeMap(const SimpleFont &font)
             map.append('<')
                 .append(QByteArray::number(code, 16).rightJustified(2, '0').toUpper())
                 .append("><");
-            AppendUtf16Hex(map, font.texts[code]);
+            PdfNumbers::appendUtf16Hex(map, font.texts[code]);
             map.append(">\n");
         }
         map.append("endbfchar\n");

@@ -36,6 +36,18 @@ void append(QByteArray &out, double value)
     }
 }
 
+void appendUtf16Hex(QByteArray &out, QStringView text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        out.append(kHex[(u >> 12) & 15])
+            .append(kHex[(u >> 8) & 15])
+            .append(kHex[(u >> 4) & 15])
+            .append(kHex[u & 15]);
+    }
+}
+
 void appendPath(QByteArray &out, const QPainterPath &path, const QTransform &transform)
 {
     const auto point = [&](const QPointF &p) {

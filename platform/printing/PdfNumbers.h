@@ -5,11 +5,15 @@
 class QPainterPath;
 class QTransform;
 
-// Numbers and paths as a PDF page's content writes them: at most two decimals, no trailing zeros,
-// no exponent.
+#include <QStringView>
+
+// Numbers, paths and text as a PDF writes them: numbers with at most two decimals, no trailing
+// zeros and no exponent.
 namespace PdfNumbers {
 
 void append(QByteArray &out, double value);
+// The UTF-16 code units of text as hex digits (four a unit), as a PDF's hex strings hold them.
+void appendUtf16Hex(QByteArray &out, QStringView text);
 // The path's elements, mapped by transform, as m/l/c operators (no painting operator).
 void appendPath(QByteArray &out, const QPainterPath &path, const QTransform &transform);
 

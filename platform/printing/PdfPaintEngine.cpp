@@ -302,14 +302,7 @@ void PdfPaintEngine::drawText(const QPointF &point, const QString &text, const Q
         // The text as it reads, for search and copy, where the glyphs do not tell it.
         beginTextAt(placed.front().at);
         m_out->append("/Span<</ActualText<FEFF");
-        static const char kHex[] = "0123456789ABCDEF";
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            m_out->append(kHex[(u >> 12) & 15])
-                .append(kHex[(u >> 8) & 15])
-                .append(kHex[(u >> 4) & 15])
-                .append(kHex[u & 15]);
-        }
+        PdfNumbers::appendUtf16Hex(*m_out, text);
         m_out->append(">>>BDC\n");
     }
     std::vector<PdfFontFace::Code> one(1);
