@@ -276,8 +276,17 @@ void PdfPaintEngine::drawText(const QPointF &point, const QString &text, const Q
     for (const QGlyphRun &run : layout.glyphRuns()) {
         const QRawFont raw = run.rawFont();
         PdfFontFace *runFace = m_document.face(raw);
-        if (!runFace)
-            continue; // no font has these characters
+        if (!runFace) {
+            // No font has these characters: where Qt draws its boxes, the font's own missing-glyph
+            // box, and the text as it reads in the text layer.
+            if (face) {
+                const QList<QPointF> positions = run.positions();
+                for (const QPointF &position : positions)
+                    placed.push_back({face, pixelSize(font), face->code(0, QString()), origin + position});
+                unmapped = unmapped || !positions.isEmpty();
+            }
+            continue;
+        }
         // Which characters each glyph stands for, as far as the font's own map tells.
         QHash<quint32, QString> chars;
         for (qsizetype i = 0; i < text.size();) {

@@ -80,8 +80,8 @@ QFont Sans(double points)
 
 // Text of every kind reads back as it was written: ASCII with the characters a PDF string must
 // escape, accented Latin composed and with a combining mark, Greek, Cyrillic, ideographs from a
-// fallback font, shaped Arabic and Devanagari; through QPainter::drawText and through the
-// engine's own simple-text path.
+// fallback font, shaped Arabic, and characters no font has (drawn as boxes that stand for them);
+// through QPainter::drawText and through the engine's own simple-text path.
 TEST_F(PdfPageDeviceTest, text_in_any_script_reads_back_and_the_metadata_is_kept)
 {
     const QStringList lines = {
@@ -91,7 +91,7 @@ TEST_F(PdfPageDeviceTest, text_in_any_script_reads_back_and_the_metadata_is_kept
         QString::fromUtf8("Ελληνικά Кириллица"),
         QString::fromUtf8("日本語の行 中文"),
         QString::fromUtf8("مرحبا"),
-        QString::fromUtf8("कोई फ़ॉन्ट नहीं"), // no font here has Devanagari: Qt draws boxes
+        QString::fromUtf8("कोई फ़ॉन्ट नहीं"), // no font here has Devanagari: boxes that read back
     };
     const QString file =
         write("scripts.pdf", {[&](QPainter &painter, PdfPageDevice &device) {
@@ -113,7 +113,7 @@ TEST_F(PdfPageDeviceTest, text_in_any_script_reads_back_and_the_metadata_is_kept
     ASSERT_EQ(pages.size(), 1);
     const QString text = pages.front();
     for (const QString &expected : lines) {
-        if (expected.startsWith(QChar(0x0645)) || expected.startsWith(QChar(0x0915)))
+        if (expected.startsWith(QChar(0x0645)))
             continue; // checked below
         EXPECT_TRUE(text.contains(expected.normalized(QString::NormalizationForm_C)) ||
                     text.contains(expected))
