@@ -134,6 +134,7 @@ PdfFontFace::Code PdfFontFace::code(quint32 glyph, const QString &chars)
         last.free.pop_back();
     }
     SimpleFont &font = *m_fonts[static_cast<std::size_t>(code.font)];
+    font.used[code.code] = true;
     font.glyphs[code.code] = glyph;
     font.texts[code.code] = chars;
     font.advances[code.code] = advance(glyph);
@@ -187,18 +188,6 @@ bool PdfFontFace::encodeSimple(QStringView text, std::vector<Code> &codes, doubl
     return true;
 }
 
-double PdfFontFace::simpleAdvance(QStringView text)
-{
-    double sum = 0;
-    for (const QChar c : text) {
-        const CharEntry &found = entry(c.unicode());
-        if (found.font < 0)
-            return -1;
-        sum += found.advance;
-    }
-    return sum;
-}
-
 QByteArray PdfFontFace::widths(const SimpleFont &font) const
 {
     QByteArray out("/FirstChar 0/LastChar 255/Widths[");
@@ -206,8 +195,7 @@ QByteArray PdfFontFace::widths(const SimpleFont &font) const
     for (int code = 0; code < 256; ++code) {
         if (code > 0)
             out.append(' ');
-        PdfNumbers::append(
-            out, font.glyphs[code] != 0 || !font.texts[code].isEmpty() ? font.advances[code] * scale : 0);
+        PdfNumbers::append(out, font.used[static_cast<std::size_t>(code)] ? font.advances[code] * scale : 0);
     }
     out.append(']');
     return out;
@@ -292,7 +280,7 @@ void PdfFontFace::writeOutlines(PdfFileWriter &file, const SimpleFont &font) con
     std::vector<std::pair<int, QByteArray>> glyphs;
     for (int code = 0; code < 256; ++code) {
         differences.append("/g").append(QByteArray::number(code));
-        if (font.glyphs[code] == 0 && font.texts[code].isEmpty())
+        if (!font.used[static_cast<std::size_t>(code)])
             continue;
         QByteArray drawing;
         const QPainterPath path = m_font.pathForGlyph(font.glyphs[code]);

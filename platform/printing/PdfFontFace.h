@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <array>
+#include <bitset>
 #include <map>
 #include <memory>
 #include <vector>
@@ -41,9 +42,6 @@ public:
     // and nothing appended, when a character of it needs shaping or is not in the face (then Qt's
     // layout, with its fallback fonts, places it).
     [[nodiscard]] bool encodeSimple(QStringView text, std::vector<Code> &codes, double &advance);
-    // The advance of text drawn without shaping, in font units; negative when encodeSimple would
-    // refuse it.
-    [[nodiscard]] double simpleAdvance(QStringView text);
     // The code of a glyph that stands for chars (empty when it stands for no character of its own,
     // as a mark's part of a ligature).
     [[nodiscard]] Code code(quint32 glyph, const QString &chars);
@@ -64,7 +62,8 @@ private:
     {
         int object = 0;
         QByteArray name;
-        std::array<quint32, 256> glyphs{};
+        std::bitset<256> used;
+        std::array<quint32, 256> glyphs{}; // 0, the missing glyph, may be used too
         std::array<QString, 256> texts;
         std::array<double, 256> advances{};
         std::vector<quint8> free; // codes still to give, last first
