@@ -201,7 +201,7 @@ QByteArray PdfDocument::addImage(const QImage &image)
                        "/Type/XObject/Subtype/Image/Width " + QByteArray::number(opaque.width()) +
                            "/Height " + QByteArray::number(opaque.height()) +
                            "/ColorSpace/DeviceRGB/BitsPerComponent 8",
-                       pixels, true);
+                       pixels);
     const QByteArray name = "Im" + QByteArray::number(object);
     m_images.append('/').append(name).append(' ').append(QByteArray::number(object)).append(" 0 R");
     m_imageNames.insert(image.cacheKey(), name);

@@ -48,22 +48,9 @@ void PdfFileWriter::writeObject(int number, const QByteArray &body)
     end();
 }
 
-void PdfFileWriter::writeStream(int number, const QByteArray &dictionary, QByteArrayView data, bool compress,
-                                int level)
+void PdfFileWriter::writeStream(int number, const QByteArray &dictionary, QByteArrayView data)
 {
-    if (compress) {
-        writeDeflated(number, dictionary, deflate(data, level));
-        return;
-    }
-    begin(number);
-    add("<<");
-    add(dictionary);
-    add("/Length ");
-    m_buffer.append(QByteArray::number(data.size()));
-    add(">>\nstream\n");
-    m_buffer.append(data);
-    add("\nendstream");
-    end();
+    writeDeflated(number, dictionary, deflate(data, Z_DEFAULT_COMPRESSION));
 }
 
 void PdfFileWriter::writeDeflated(int number, const QByteArray &dictionary, QByteArrayView deflated)

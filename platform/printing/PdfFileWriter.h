@@ -25,10 +25,8 @@ public:
     void add(QByteArrayView bytes) { m_buffer.append(bytes); }
     // An object whose whole body is given.
     void writeObject(int number, const QByteArray &body);
-    // A stream object: `dictionary` holds the entries besides /Length and /Filter. Compressed with
-    // deflate (at the given zlib level) when `compress`.
-    void writeStream(int number, const QByteArray &dictionary, QByteArrayView data, bool compress,
-                     int level = 6);
+    // A stream object, deflated: `dictionary` holds the entries besides /Length and /Filter.
+    void writeStream(int number, const QByteArray &dictionary, QByteArrayView data);
     // A stream whose data are already deflated.
     void writeDeflated(int number, const QByteArray &dictionary, QByteArrayView deflated);
     // The cross-reference table and the trailer; then the buffer is flushed. False when any write

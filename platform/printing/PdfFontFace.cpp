@@ -268,8 +268,8 @@ void PdfFontFace::writeTrueType(PdfFileWriter &file, const SimpleFont &font, con
     PdfNumbers::append(described, S16(hhea, 4) * scale);
     described.append("/StemV 80/FontFile2 ").append(QByteArray::number(fontFile)).append(" 0 R>>");
     file.writeObject(descriptor, described);
-    file.writeStream(fontFile, "/Length1 " + QByteArray::number(program.size()), program, true);
-    file.writeStream(toUnicode, {}, unicodeMap(font), true);
+    file.writeStream(fontFile, "/Length1 " + QByteArray::number(program.size()), program);
+    file.writeStream(toUnicode, {}, unicodeMap(font));
 }
 
 void PdfFontFace::writeOutlines(PdfFileWriter &file, const SimpleFont &font) const
@@ -323,6 +323,6 @@ void PdfFontFace::writeOutlines(PdfFileWriter &file, const SimpleFont &font) con
         .append(" 0 R>>");
     file.writeObject(font.object, dictionary);
     for (const auto &[object, drawing] : glyphs)
-        file.writeStream(object, {}, drawing, true);
-    file.writeStream(toUnicode, {}, unicodeMap(font), true);
+        file.writeStream(object, {}, drawing);
+    file.writeStream(toUnicode, {}, unicodeMap(font));
 }

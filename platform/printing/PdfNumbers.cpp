@@ -48,15 +48,17 @@ void appendUtf16Hex(QByteArray &out, QStringView text)
     }
 }
 
+void appendPoint(QByteArray &out, const QPointF &point)
+{
+    append(out, point.x());
+    out.append(' ');
+    append(out, point.y());
+    out.append(' ');
+}
+
 void appendPath(QByteArray &out, const QPainterPath &path, const QTransform &transform)
 {
-    const auto point = [&](const QPointF &p) {
-        const QPointF mapped = transform.map(p);
-        append(out, mapped.x());
-        out.append(' ');
-        append(out, mapped.y());
-        out.append(' ');
-    };
+    const auto point = [&](const QPointF &p) { appendPoint(out, transform.map(p)); };
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element &element = path.elementAt(i);
         switch (element.type) {

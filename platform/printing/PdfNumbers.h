@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 class QPainterPath;
+class QPointF;
 class QTransform;
 
 #include <QStringView>
@@ -14,6 +15,8 @@ namespace PdfNumbers {
 void append(QByteArray &out, double value);
 // The UTF-16 code units of text as hex digits (four a unit), as a PDF's hex strings hold them.
 void appendUtf16Hex(QByteArray &out, QStringView text);
+// A point's x and y, each followed by a space.
+void appendPoint(QByteArray &out, const QPointF &point);
 // The path's elements, mapped by transform, as m/l/c operators (no painting operator).
 void appendPath(QByteArray &out, const QPainterPath &path, const QTransform &transform);
 

@@ -370,10 +370,8 @@ void PdfPaintEngine::beginTextAt(const QPointF &point)
         out.append(QByteArray::number(value, 'g', 6));
         out.append(' ');
     }
-    PdfNumbers::append(out, origin.x());
-    out.append(' ');
-    PdfNumbers::append(out, origin.y());
-    out.append(" Tm\n");
+    PdfNumbers::appendPoint(out, origin);
+    out.append("Tm\n");
     m_textLinear[0] = a;
     m_textLinear[1] = b;
     m_textLinear[2] = c;
@@ -493,11 +491,7 @@ void PdfPaintEngine::setStroke(const QPen &pen)
 
 void PdfPaintEngine::appendPoint(const QPointF &point)
 {
-    const QPointF mapped = m_transform.map(point);
-    PdfNumbers::append(*m_out, mapped.x());
-    m_out->append(' ');
-    PdfNumbers::append(*m_out, mapped.y());
-    m_out->append(' ');
+    PdfNumbers::appendPoint(*m_out, m_transform.map(point));
 }
 
 void PdfPaintEngine::paintPath(bool fill, bool stroke, bool oddEven)
@@ -543,14 +537,9 @@ void PdfPaintEngine::drawRects(const QRectF *rects, int count)
         const QRectF &rect = rects[i];
         if (upright) {
             const QRectF mapped = m_transform.mapRect(rect);
-            PdfNumbers::append(*m_out, mapped.x());
-            m_out->append(' ');
-            PdfNumbers::append(*m_out, mapped.y());
-            m_out->append(' ');
-            PdfNumbers::append(*m_out, mapped.width());
-            m_out->append(' ');
-            PdfNumbers::append(*m_out, mapped.height());
-            m_out->append(" re\n");
+            PdfNumbers::appendPoint(*m_out, mapped.topLeft());
+            PdfNumbers::appendPoint(*m_out, QPointF(mapped.width(), mapped.height()));
+            m_out->append("re\n");
         } else {
             appendPoint(rect.topLeft());
             m_out->append("m ");
