@@ -38,7 +38,6 @@ public:
     [[nodiscard]] int resolution() const { return m_resolution; }
     // The paint area in device units.
     [[nodiscard]] QSizeF paintSize() const;
-    [[nodiscard]] const QPageLayout &pageLayout() const { return m_layout; }
 
     // The current page's content, in device units. Starts empty on every page.
     [[nodiscard]] QByteArray &content() { return m_content; }
