@@ -91,6 +91,7 @@ public:
             }
             if (rc != SQLITE_DONE)
                 Fail(rc);
+            m_beganTransaction = false; // the transaction now holds this statement's work
             PrepareNext();
             BindCurrent();
             if (!m_statement)
@@ -103,7 +104,7 @@ public:
         else if (rc != SQLITE_DONE)
             Fail(rc);
         else
-            m_done = true;
+            Done();
         m_changes = sqlite3_changes64(m_backend.m_db);
         const int columns = sqlite3_column_count(m_statement);
         for (int c = 0; c < columns; ++c) {
@@ -130,7 +131,7 @@ public:
                     break;
                 const int rc = sqlite3_step(m_statement);
                 if (rc == SQLITE_DONE) {
-                    m_done = true;
+                    Done();
                     break;
                 }
                 if (rc != SQLITE_ROW)
@@ -148,8 +149,16 @@ public:
 private:
     void BeginIfNeeded()
     {
-        if (sqlite3_get_autocommit(m_backend.m_db) && NeedsTransaction(m_statement))
+        if (sqlite3_get_autocommit(m_backend.m_db) && NeedsTransaction(m_statement)) {
             m_backend.exec("BEGIN");
+            m_beganTransaction = true;
+        }
+    }
+
+    void Done()
+    {
+        m_done = true;
+        m_beganTransaction = false;
     }
 
     // Finalizes the current statement and prepares the next one of the text (null at the end);
@@ -284,7 +293,11 @@ private:
         into.endRow();
     }
 
-    [[noreturn]] void Fail(int rc) const
+    // Throws the error of rc. A transaction begun for the failing statement holds nothing (SQLite
+    // undoes a failed statement's changes), so it ends here: left open it would lock other programs
+    // out of the file and ask the user about changes that do not exist. A transaction that was open
+    // before the statement, or that holds an earlier statement of the batch, stays for the user.
+    [[noreturn]] void Fail(int rc)
     {
         auto kind = DataError::Kind::Other;
         QString message = QString::fromUtf8(sqlite3_errmsg(m_backend.m_db));
@@ -292,6 +305,15 @@ private:
             kind = m_backend.m_timedOut ? DataError::Kind::Timeout : DataError::Kind::Cancelled;
             message = kind == DataError::Kind::Timeout ? QStringLiteral("The statement ran past its time limit")
                                                        : QStringLiteral("The statement was cancelled");
+        }
+        if (m_beganTransaction) {
+            m_beganTransaction = false;
+            // Reset first: a statement that still counts as running would fail the ROLLBACK
+            // (an interrupt stays armed until none runs). A ROLLBACK that fails leaves the
+            // transaction to the user, as before.
+            sqlite3_reset(m_statement);
+            if (m_backend.inTransaction())
+                sqlite3_exec(m_backend.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
         throw DataError(message, {}, rc, kind);
     }
@@ -306,6 +328,7 @@ private:
     qint64 m_changes = -1;
     bool m_pendingRow = false;
     bool m_done = false;
+    bool m_beganTransaction = false; // by the current statement, which has not finished yet
 };
 
 SqliteBackend::SqliteBackend() = default;

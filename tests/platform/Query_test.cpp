@@ -8,6 +8,8 @@
 
 #include <QDate>
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <memory>
 
@@ -298,6 +300,43 @@ TEST_F(SqliteConnection, a_change_behind_a_read_keyword_or_a_failing_change_stay
     m_connection.rollback();
     query.setSql("SELECT max(x) FROM t");
     EXPECT_EQ(query.open().integer(0, 0), 2);
+}
+
+// A change that fails before it changed anything leaves no transaction behind when none was open
+// before it: another program can write to the file at once. Inside a transaction that already
+// holds work, the failure leaves that transaction to the user.
+TEST_F(SqliteConnection, a_failing_first_change_ends_the_transaction_begun_for_it)
+{
+    Query query(&m_connection);
+    query.setSql("CREATE TABLE t (x INTEGER PRIMARY KEY); INSERT INTO t VALUES (1); COMMIT");
+    query.execute();
+
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(m_file.toUtf8().constData(), &other), SQLITE_OK);
+    const auto otherCanWrite = [other] {
+        return sqlite3_exec(other, "INSERT INTO t VALUES (NULL)", nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+
+    for (const char *failing : {"INSERT INTO t VALUES (1)", "SELECT 1; UPDATE t SET x = 1 WHERE x <> 1",
+                                "INSERT INTO t VALUES (50), (1) RETURNING x"}) {
+        SCOPED_TRACE(failing);
+        m_events.log.clear();
+        query.setSql(failing);
+        EXPECT_THROW(query.execute(), DataError);
+        EXPECT_FALSE(m_connection.inTransaction());
+        EXPECT_FALSE(m_events.log.contains("startTransaction"));
+        EXPECT_TRUE(otherCanWrite());
+    }
+
+    query.setSql("INSERT INTO t VALUES (100)");
+    query.execute();
+    query.setSql("INSERT INTO t VALUES (1)");
+    EXPECT_THROW(query.execute(), DataError);
+    EXPECT_TRUE(m_connection.inTransaction()) << "the user's transaction stays as it was";
+    EXPECT_FALSE(otherCanWrite());
+    m_connection.commit();
+    EXPECT_EQ(Count(m_connection, "t WHERE x = 100"), 1);
+    sqlite3_close(other);
 }
 
 TEST_F(SqliteConnection, errors_carry_the_data_sources_message_and_are_reported)
