@@ -2,6 +2,7 @@
 
 #include "database/DMDatabase.h"
 #include "database/maintenance/OwnWorkCommit.h"
+#include "database/maintenance/RegistryDialect.h"
 #include "database/maintenance/SqlQuoting.h"
 #include "database/maintenance/TriggerRemoval.h"
 #include "platform/data/DataError.h"
@@ -62,7 +63,7 @@ SysTabRegistry::SysTabRegistry(TDMDatabase &module, QObject *parent)
     , m_module(module)
 {
     setObjectName(QStringLiteral("SysTabRegistry"));
-    QuerySysTab.setSql(QStringLiteral("SELECT \n*\nFROM \"dba\".\"trvnta30_systab\""));
+    QuerySysTab.setSql(RegistryDialect::For(DatabaseKind::SQLAnywhere).SelectSysTab());
     SysTabRows = new ResultSetTableModel(this);
     DataSourceSysTab = new RowIdOrder(SysTabRows, this);
     DataSourceSysTab->setObjectName(QStringLiteral("DataSourceSysTab"));
@@ -122,6 +123,8 @@ void SysTabRegistry::EnsureSysTab()
         Log().message(QStringLiteral("No registry table for another ODBC data source"));
         return;
     }
+    if (!m_upgraded)
+        QuerySysTab.setSql(RegistryDialect::For(m_module.Kind()).SelectSysTab());
     if (!m_module.TableExists(TableName)) {
         OwnWorkCommit work(m_module.FDConnection1);
         CreateSysTab();
@@ -152,6 +155,7 @@ void SysTabRegistry::UpgradeSysTab()
     CloseQuerySysTab();
     Execute(QStringLiteral("ALTER TABLE \"trvnta30_systab\" ADD \"object_type\" INTEGER NULL"));
     QuerySysTab.setSql(QStringLiteral("SELECT * FROM \"trvnta30_systab\""));
+    m_upgraded = true;
     OpenQuerySysTab();
     DropAllTriggers(m_module, *this);
 }

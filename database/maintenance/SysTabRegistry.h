@@ -55,7 +55,8 @@ public:
     // After a change posted through QuerySysTab: reads the table again.
     void QuerySysTabAfterPost();
 
-    // "SELECT " / "*" / "FROM "dba"."trvnta30_systab"" until an upgrade replaces it.
+    // "SELECT " / "*" / "FROM "dba"."trvnta30_systab"" (on SQLite, which has no owners, without
+    // "dba"), set by EnsureSysTab for the connection's kind until an upgrade replaces it for good.
     Query QuerySysTab;
     // The rows of QuerySysTab; the frame chooses its columns here.
     ResultSetTableModel *SysTabRows = nullptr;
@@ -71,4 +72,5 @@ private:
     void Execute(const QString &sql);
 
     TDMDatabase &m_module;
+    bool m_upgraded = false;
 };

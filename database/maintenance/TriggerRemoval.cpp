@@ -3,6 +3,7 @@
 #include "database/DMDatabase.h"
 #include "database/maintenance/MaintenanceAlert.h"
 #include "database/maintenance/OwnWorkCommit.h"
+#include "database/maintenance/RegistryDialect.h"
 #include "database/maintenance/ScriptFolders.h"
 #include "database/maintenance/ScriptStatement.h"
 #include "database/maintenance/SqlQuoting.h"
@@ -58,12 +59,11 @@ void DropTriggers(TDMDatabase &module, const QString &tableName)
         ResultSet &rows = triggers.Statement().open();
         rows.fetchAll();
         const int c1 = ColumnNamed(rows, QStringLiteral("c1"));
-        const QString table = SqlIdentifierText(tableName);
+        const RegistryDialect &dialect = RegistryDialect::For(module.Kind());
         for (qsizetype row = 0; row < rows.rowCount(); ++row) {
             const QString trigger = rows.text(row, c1);
             if (!trigger.isEmpty())
-                script
-                    << QStringLiteral("DROP TRIGGER \"%1\".\"%2\";").arg(table, SqlIdentifierText(trigger));
+                script << dialect.DropTrigger(tableName, trigger);
         }
         triggers.Statement().close();
     }
@@ -81,21 +81,15 @@ void DropAllTriggers(TDMDatabase &module, SysTabRegistry &registry)
     MethodLog log(QStringLiteral("DropAllTriggers()"));
     OwnWorkCommit work(module.FDConnection1);
     Query query(&module.FDConnection1);
+    const RegistryDialect &dialect = RegistryDialect::For(module.Kind());
     try {
-        DropTriggersOfTablesListedBy(
-            module, query,
-            QStringLiteral(
-                "SELECT DISTINCT (SELECT \"table_name\" FROM \"SYSTABLE\" WHERE \"table_id\" = "
-                "\"SYSTRIGGER\".\"table_id\") \"c1\" FROM \"SYSTRIGGER\" WHERE \"c1\" LIKE 'trvnta30%' "
-                "ORDER BY \"c1\""),
-            QStringLiteral("c1"));
+        DropTriggersOfTablesListedBy(module, query, dialect.TablesWithTriggers(), QStringLiteral("c1"));
     } catch (const Exception &e) {
         Log().exception(QStringLiteral("DropAllTriggers: trvnta30 tables"), e);
     }
     try {
-        DropTriggersOfTablesListedBy(
-            module, query, QStringLiteral("SELECT \"table_name\" FROM \"dba\".\"trvnta30_ticket_number\""),
-            QStringLiteral("table_name"));
+        DropTriggersOfTablesListedBy(module, query, dialect.TicketNumberTables(),
+                                     QStringLiteral("table_name"));
     } catch (const Exception &e) {
         Log().exception(QStringLiteral("DropAllTriggers: trvnta30_ticket_number tables"), e);
     }

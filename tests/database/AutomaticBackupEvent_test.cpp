@@ -45,7 +45,7 @@ TEST_F(AutomaticBackupEventTest, switching_on_while_the_event_exists_replaces_it
     EXPECT_TRUE(SetAutomaticBackup(*m_module, true, "06:30", "90"));
 
     EXPECT_EQ(Events(), QStringList{"event_periodic_backup|06:30|90|/srv/O'Neil/|/srv/O'Neil/5"});
-    EXPECT_EQ(AlertTextsBesidesRegistry(), QStringList{"Schedule backup to /srv/O'Neil"});
+    EXPECT_EQ(AlertTexts(), QStringList{"Schedule backup to /srv/O'Neil"});
     TVlDBSettings *settings = DBSettings();
     EXPECT_TRUE(settings->AutomaticBackupEnabled);
     EXPECT_TRUE(StoredEnabled());
@@ -82,7 +82,7 @@ TEST_P(AutomaticBackupSwitch, drops_an_existing_event_and_creates_one_only_when_
     EXPECT_EQ(SetAutomaticBackup(*m_module, c.enable, "00:00", "1440"), c.created);
     EXPECT_EQ(Events().size(), c.created ? 1 : 0);
     EXPECT_EQ(AutomaticBackupEventExists(*m_module), c.created);
-    EXPECT_EQ(AlertTextsBesidesRegistry().size(), c.alert ? 1 : 0);
+    EXPECT_EQ(AlertTexts().size(), c.alert ? 1 : 0);
     if (c.eventBefore || c.created) {
         EXPECT_EQ(DBSettings()->AutomaticBackupEnabled, c.created);
     }
@@ -122,7 +122,7 @@ TEST_F(AutomaticBackupEventTest, a_failing_creation_answers_false_after_the_drop
     EXPECT_FALSE(SetAutomaticBackup(*m_module, true, "00:00", "60"));
     EXPECT_TRUE(Events().isEmpty());
     EXPECT_FALSE(StoredEnabled());
-    EXPECT_EQ(AlertTextsBesidesRegistry().size(), 1);
+    EXPECT_EQ(AlertTexts().size(), 1);
     EXPECT_TRUE(log.contains("[exception]"));
 }
 

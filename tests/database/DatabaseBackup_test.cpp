@@ -44,7 +44,7 @@ TEST_F(DatabaseBackupTest, a_set_backup_folder_is_used_without_asking)
     m_backup->ActionDatabaseBackupExecute();
 
     EXPECT_TRUE(m_dialogTitles.isEmpty());
-    EXPECT_EQ(AlertTextsBesidesRegistry(), QStringList{R"(Backup database file to D:\Backup)"});
+    EXPECT_EQ(AlertTexts(), QStringList{R"(Backup database file to D:\Backup)"});
     EXPECT_EQ(Runs(), QStringList{R"(backup_database|D:\\Backup)"});
     EXPECT_TRUE(log.contains("[enter] ActionDataSourceBackupExecute()"));
     EXPECT_TRUE(log.contains("[property] Backup = CREATE TABLE"));
@@ -55,7 +55,7 @@ TEST_F(DatabaseBackupTest, without_a_folder_the_user_is_asked_and_cancelling_doe
     DBSettings()->BackupFolder.clear();
     m_backup->BackupDatabase();
     EXPECT_EQ(m_dialogTitles, QStringList{"Destination Folder"});
-    EXPECT_TRUE(AlertTextsBesidesRegistry().isEmpty());
+    EXPECT_TRUE(AlertTexts().isEmpty());
     EXPECT_FALSE(m_module->FDConnection1.inTransaction()); // no statement was sent
 
     m_chosenFolder = home() + "/O'Neil";
@@ -69,12 +69,12 @@ TEST_F(DatabaseBackupTest, copy_always_asks_even_when_a_backup_folder_is_set)
     DBSettings()->BackupFolder = "/srv/backup";
     m_backup->ActionDatabaseCopyExecute();
     EXPECT_EQ(m_dialogTitles, QStringList{"Destination Folder"});
-    EXPECT_TRUE(AlertTextsBesidesRegistry().isEmpty());
+    EXPECT_TRUE(AlertTexts().isEmpty());
 
     m_chosenFolder = R"(C:\Copies)";
     LogCapture log;
     m_backup->ActionDatabaseCopyExecute();
-    EXPECT_EQ(AlertTextsBesidesRegistry(), QStringList{R"(Copy database file to C:\Copies)"});
+    EXPECT_EQ(AlertTexts(), QStringList{R"(Copy database file to C:\Copies)"});
     EXPECT_EQ(Runs(), QStringList{R"(copy_database|C:\\Copies)"});
     EXPECT_TRUE(log.contains("[enter] ActionDataSourceCopyExecute()"));
     EXPECT_TRUE(log.contains("[property] Copy = "));
@@ -86,7 +86,7 @@ TEST_F(DatabaseBackupTest, a_driver_without_a_system_folder_shows_the_alert_and_
     DBSettings()->BackupFolder = "/srv/backup";
     LogCapture log;
     m_backup->BackupDatabase();
-    EXPECT_EQ(AlertTextsBesidesRegistry(), QStringList{"Backup database file to /srv/backup"});
+    EXPECT_EQ(AlertTexts(), QStringList{"Backup database file to /srv/backup"});
     EXPECT_TRUE(log.contains("backup_database.sql")) << log.all().toStdString();
     EXPECT_FALSE(m_module->FDConnection1.inTransaction());
 }
@@ -97,7 +97,7 @@ TEST_F(DatabaseBackupTest, truncate_log_shows_its_alert_and_runs_its_script_with
                                                        "INSERT INTO truncated VALUES ('&1');\n");
     LogCapture log;
     ActionDatabaseTruncateLogExecute(*m_module);
-    EXPECT_EQ(AlertTextsBesidesRegistry(), QStringList{"Truncate Database Log file"});
+    EXPECT_EQ(AlertTexts(), QStringList{"Truncate Database Log file"});
     EXPECT_EQ(Rows("SELECT argument FROM truncated"), QStringList{"&1"});
     EXPECT_TRUE(log.contains("[property] TruncateLog = "));
 }

@@ -26,9 +26,6 @@ protected:
         MaintenanceTest::TearDown();
     }
 
-    // SQLite has no owner "dba": the registry reads the table without it.
-    void ReadWithoutOwner() { m_registry->QuerySysTab.setSql("SELECT * FROM trvnta30_systab"); }
-
     // The values of one column as the grid shows them, top to bottom.
     QStringList Shown(const QString &field)
     {
@@ -46,10 +43,10 @@ protected:
     std::unique_ptr<SysTabRegistry> m_registry;
 };
 
-TEST_F(SysTabRegistryTest, a_new_sqlite_registry_is_created_but_cannot_be_read_with_the_owner_prefix)
+TEST_F(SysTabRegistryTest, a_new_sqlite_registry_is_created_and_read_without_an_owner)
 {
     LogCapture log;
-    EXPECT_THROW(m_registry->EnsureSysTab(), DataError);
+    m_registry->EnsureSysTab();
 
     EXPECT_EQ(
         Rows("SELECT name FROM pragma_table_info('trvnta30_systab')"),
@@ -58,7 +55,9 @@ TEST_F(SysTabRegistryTest, a_new_sqlite_registry_is_created_but_cannot_be_read_w
                              "(datetime('now')),"))
         << log.all().toStdString();
     EXPECT_TRUE(log.contains("[enter] DropAllTriggers()"));
-    EXPECT_FALSE(m_registry->IsQuerySysTabOpen());
+    EXPECT_TRUE(m_registry->IsQuerySysTabOpen());
+    EXPECT_EQ(m_registry->QuerySysTab.sql(), "SELECT * FROM \"trvnta30_systab\"");
+    EXPECT_EQ(m_registry->DataSourceSysTab->rowCount(), 0);
 }
 
 TEST_F(SysTabRegistryTest, the_connect_command_makes_sure_of_the_registry_and_commits_its_work)
@@ -67,9 +66,21 @@ TEST_F(SysTabRegistryTest, the_connect_command_makes_sure_of_the_registry_and_co
     Connect();
     EXPECT_EQ(Rows("SELECT count(*) FROM pragma_table_info('trvnta30_systab')"), QStringList{"6"});
     EXPECT_FALSE(m_module->FDConnection1.inTransaction()) << "the user has no changes to commit";
-    const QStringList alerts = AlertTexts();
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_TRUE(alerts.first().contains("dba.trvnta30_systab")) << alerts.first().toStdString();
+    EXPECT_TRUE(m_module->SysTab().IsQuerySysTabOpen());
+    EXPECT_TRUE(AlertTexts().isEmpty()) << AlertTexts().join('\n').toStdString();
+}
+
+// A name taken by something that is not a table: the creation is refused, the Connect command
+// shows the data source's message as an alert, and the connection stays open.
+TEST_F(SysTabRegistryTest, a_refused_creation_is_shown_as_an_alert_and_the_connection_stays)
+{
+    Exec("CREATE VIEW trvnta30_systab AS SELECT 1 AS x");
+    Exec("COMMIT");
+    m_module->FDConnection1.close();
+    Connect();
+    EXPECT_TRUE(m_module->IsConnected());
+    EXPECT_FALSE(m_module->SysTab().IsQuerySysTabOpen());
+    EXPECT_EQ(AlertTexts(), QStringList{"view \"trvnta30_systab\" already exists"});
 }
 
 TEST_F(SysTabRegistryTest, a_table_of_the_old_shape_is_emptied_upgraded_and_read_without_owner_from_then_on)
@@ -77,7 +88,6 @@ TEST_F(SysTabRegistryTest, a_table_of_the_old_shape_is_emptied_upgraded_and_read
     Exec("CREATE TABLE trvnta30_systab (row_id INTEGER, table_name CHAR NOT NULL, object_name CHAR NOT NULL, "
          "remarks CHAR NULL)");
     Exec("INSERT INTO trvnta30_systab VALUES (1, 'trvnta30_a', 'x', NULL), (2, 'trvnta30_b', 'y', 'r')");
-    ReadWithoutOwner();
     LogCapture log;
 
     m_registry->EnsureSysTab();
@@ -107,8 +117,8 @@ TEST_F(SysTabRegistryTest, deleting_rows_of_one_type_keeps_other_types_and_untyp
     Exec(kSqliteShape);
     Exec("INSERT INTO trvnta30_systab (table_name, object_type, object_name) VALUES "
          "('t', 1, 'a'), ('t', 3, 'b'), ('t', NULL, 'c'), ('t', 1, 'd')");
-    ReadWithoutOwner();
-    m_registry->OpenQuerySysTab();
+    m_registry->EnsureSysTab();
+    ASSERT_EQ(m_registry->DataSourceSysTab->rowCount(), 4);
 
     m_registry->DeleteSysTabRows(1);
 
@@ -121,8 +131,7 @@ TEST_F(SysTabRegistryTest, rows_are_shown_by_row_id_and_a_row_deleted_in_the_gri
     Exec("CREATE TABLE trvnta30_systab (row_id INTEGER, table_name CHAR NOT NULL, object_type INTEGER, "
          "object_name CHAR NOT NULL)");
     Exec("INSERT INTO trvnta30_systab VALUES (3, 't', 1, 'c'), (1, 't', 1, 'a'), (2, 't', NULL, 'b')");
-    ReadWithoutOwner();
-    m_registry->OpenQuerySysTab();
+    m_registry->EnsureSysTab();
     EXPECT_EQ(Shown("row_id"), (QStringList{"1", "2", "3"}));
 
     m_registry->DeleteRow(0);
@@ -135,8 +144,7 @@ TEST_F(SysTabRegistryTest, without_row_id_a_row_deleted_in_the_grid_is_found_by_
     Exec(kSqliteShape);
     Exec("INSERT INTO trvnta30_systab (table_name, object_type, object_name, version) VALUES "
          "('t', NULL, 'a', NULL), ('t', 1, 'a', 'v1')");
-    ReadWithoutOwner();
-    m_registry->OpenQuerySysTab();
+    m_registry->EnsureSysTab();
 
     m_registry->DeleteRow(0);
     EXPECT_EQ(Rows("SELECT object_name, version FROM trvnta30_systab"), QStringList{"a|v1"});
@@ -147,8 +155,7 @@ TEST_F(SysTabRegistryTest, the_registry_closes_when_the_connection_is_about_to_c
 {
     Exec(kSqliteShape);
     Exec("INSERT INTO trvnta30_systab (table_name, object_name) VALUES ('t', 'a')");
-    ReadWithoutOwner();
-    m_registry->OpenQuerySysTab();
+    m_registry->EnsureSysTab();
     ASSERT_EQ(m_registry->DataSourceSysTab->rowCount(), 1);
 
     m_module->FDConnection1.rollback(); // nothing to ask about at the disconnect

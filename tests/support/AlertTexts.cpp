@@ -12,10 +12,3 @@ QStringList AlertTexts()
             texts << popup->message(i).text;
     return texts;
 }
-
-QStringList AlertTextsBesidesRegistry()
-{
-    QStringList texts = AlertTexts();
-    texts.removeIf([](const QString &text) { return text.contains(QLatin1String("trvnta30_systab")); });
-    return texts;
-}

@@ -271,7 +271,7 @@ TEST_F(SettingsFrame, connect_stores_and_saves_the_typed_settings_and_fills_the_
     EXPECT_EQ(grid->headerData(14, Qt::Horizontal).toString(), "DBNumber");
     EXPECT_TRUE(log.contains("syntax error")) << log.all().toStdString();
     EXPECT_TRUE(boxes.texts().isEmpty());
-    EXPECT_TRUE(AlertTextsBesidesRegistry().isEmpty());
+    EXPECT_TRUE(AlertTexts().isEmpty());
 }
 
 TEST_F(SettingsFrame, disconnect_alerts_empties_the_information_and_enables_the_connection_controls)
@@ -285,7 +285,7 @@ TEST_F(SettingsFrame, disconnect_alerts_empties_the_information_and_enables_the_
     f.ActionDataSourceDisconnect->trigger();
 
     ASSERT_FALSE(m_module->IsConnected());
-    EXPECT_EQ(AlertTextsBesidesRegistry(), QStringList{"Disconnected"});
+    EXPECT_EQ(AlertTexts(), QStringList{"Disconnected"});
     for (const QString &text : InfoTexts(f))
         EXPECT_TRUE(text.isEmpty()) << text.toStdString();
     EXPECT_TRUE(f.GroupConnectionProperties->isEnabled());

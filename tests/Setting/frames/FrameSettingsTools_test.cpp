@@ -36,9 +36,9 @@
 
 namespace {
 
-// The frame over a database module whose connection goes to a SQLite file. SQLite has neither the
-// owner "dba" nor an event catalogue: the registry is read without the owner, and the automatic
-// backup event lives in a table SYSEVENT that the event scripts fill and empty.
+// The frame over a database module whose connection goes to a SQLite file. SQLite has no event
+// catalogue: the automatic backup event lives in a table SYSEVENT that the event scripts fill and
+// empty.
 class ToolsFrame : public FrameOnSqlite
 {
 protected:
@@ -46,7 +46,6 @@ protected:
     {
         ModuleOnSqlite::SetUp();
         m_module->Prompt.AskYesNo = [](const QString &) { return true; };
-        m_module->SysTab().QuerySysTab.setSql("SELECT * FROM trvnta30_systab");
     }
 
     void Connect()
