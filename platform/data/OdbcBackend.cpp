@@ -10,6 +10,8 @@
 #include "platform/data/StatementKind.h"
 #include "platform/log/Logger.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <algorithm>
@@ -188,9 +190,25 @@ QStringList OdbcBackend::streamingAttributes(const ConnectionParameters &paramet
         });
 }
 
+QString OdbcBackend::refusedAttribute(const QString &advanced)
+{
+    // DRIVER names a library that the driver manager loads (running its constructors) in place of
+    // the chosen driver; FILEDSN reads such a choice from a file and SAVEFILE writes one.
+    static const QRegularExpression refused(QStringLiteral(R"((?:^|[;{}])\s*(DRIVER|FILEDSN|SAVEFILE)\s*=)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = refused.match(advanced);
+    return match.hasMatch() ? match.captured(1).toUpper() : QString();
+}
+
 void OdbcBackend::open(const ConnectionParameters &parameters)
 {
     close();
+    const QString refused = refusedAttribute(parameters.value(QStringLiteral("ODBCAdvanced")));
+    if (!refused.isEmpty())
+        throw DataError(
+            QStringLiteral("ODBC Advanced: %1= is not accepted. Choose the driver in \"ODBC Driver:\", "
+                           "or name a data source with DSN=.")
+                .arg(refused));
     QString library;
     if (StandinOdbcDrivers::names().contains(m_odbcDriverName)) {
         QStringList installed;

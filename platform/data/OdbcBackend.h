@@ -53,8 +53,15 @@ public:
                                                   const ConnectionParameters &parameters,
                                                   const QString &driverLibrary = {});
 
+    // The name of an attribute of an "ODBCAdvanced" text that would choose the driver library behind
+    // the chosen driver's back (DRIVER, FILEDSN, SAVEFILE, in any letter case, blanks around the
+    // name allowed); empty when it has none. A name counts wherever the driver manager might read
+    // one: at the start, after ";" and next to a brace, so a braced value cannot hide it.
+    [[nodiscard]] static QString refusedAttribute(const QString &advanced);
+
     // Connects without prompting; a backend that is open is closed first. Throws DataError with the
-    // driver's message (a wrong password, an unknown driver or data source ...). For a driver that
+    // driver's message (a wrong password, an unknown driver or data source ...), or before the
+    // driver manager is asked when ODBCAdvanced holds a refusedAttribute(). For a driver that
     // would read whole results at execute (see OdbcStreaming) the connection string gets the
     // attributes that stream rows, unless ODBCAdvanced or the data source sets them; the log's
     // connection line says what was added.

@@ -612,7 +612,12 @@ INSTANTIATE_TEST_SUITE_P(Drivers, OdbcBackendTest, testing::Values(sqliteSource,
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-TEST(OdbcBackendOpenTest, an_unknown_driver_fails_with_the_driver_managers_message_and_no_password_in_the_log)
+class OdbcBackendOpenTest : public IsolatedTest
+{
+};
+
+TEST_F(OdbcBackendOpenTest,
+       an_unknown_driver_fails_with_the_driver_managers_message_and_no_password_in_the_log)
 {
     const LogCapture log;
     OdbcBackend backend(QStringLiteral("ODBC"), QStringLiteral("No Such Driver 1.0"));
@@ -626,6 +631,53 @@ TEST(OdbcBackendOpenTest, an_unknown_driver_fails_with_the_driver_managers_messa
     EXPECT_TRUE(log.contains("DRIVER={No Such Driver 1.0};DATABASE=x;UID=me;PWD=***"))
         << log.all().toStdString();
     EXPECT_FALSE(log.contains("Secr3t")) << log.all().toStdString();
+}
+
+// "ODBC Advanced" must not choose the library the driver manager loads: DRIVER (even hidden in a
+// braced value), FILEDSN and SAVEFILE are refused before the driver manager sees the text. Each
+// case would open the file through the SQLite ODBC driver in place of the chosen one otherwise.
+TEST_F(OdbcBackendOpenTest, odbc_advanced_cannot_choose_the_driver_library)
+{
+    const QString library = OdbcDataSources::driverLibrary(QStringLiteral("SQLite3"));
+    ASSERT_FALSE(library.isEmpty());
+    const QString database = home() + "/s.sqlite";
+    const QString dsnFile = home() + "/sqlite.dsn";
+    const QString saved = home() + "/saved.dsn";
+    QFile dsn(dsnFile);
+    ASSERT_TRUE(dsn.open(QIODevice::WriteOnly));
+    dsn.write(("[ODBC]\nDRIVER=" + library + "\nDatabase=" + database + "\n").toUtf8());
+    dsn.close();
+
+    struct Case
+    {
+        QString advanced;
+        const char *refused;
+    };
+    for (const Case &c :
+         {Case{"DRIVER={" + library + "};Database=" + database, "DRIVER"},
+          Case{"StepAPI=1; driver = {" + library + "};Database=" + database, "DRIVER"},
+          Case{"PWD={x;Driver=" + library + "};Database=" + database, "DRIVER"},
+          Case{" FileDSN=" + dsnFile, "FILEDSN"},
+          Case{"DRIVER={" + library + "};Database=" + database + ";SaveFile=" + saved, "DRIVER"},
+          Case{"SAVEFILE =" + saved, "SAVEFILE"}}) {
+        SCOPED_TRACE(c.advanced.toStdString());
+        const LogCapture log;
+        OdbcBackend backend(QStringLiteral("ODBC"), QStringLiteral("No Such Driver 1.0"));
+        const auto failure = failureOf([&] {
+            backend.open(ConnectionParameters::fromLines({QStringLiteral("ODBCAdvanced=") + c.advanced}));
+        });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->message(),
+                  QStringLiteral("ODBC Advanced: %1= is not accepted. Choose the driver in "
+                                 "\"ODBC Driver:\", or name a data source with DSN=.")
+                      .arg(c.refused));
+        EXPECT_FALSE(backend.isOpen());
+        EXPECT_FALSE(log.contains("ODBC connect")) << "nothing reached the driver manager";
+        EXPECT_FALSE(QFile::exists(saved));
+    }
+    for (const char *accepted : {"DSN=pg;UID=me", "DriverName=x", "Database=driver.db", "PWD=DRIVER",
+                                 "CommLinks=tcpip(host=savefile)", "X_DRIVER=1"})
+        EXPECT_EQ(OdbcBackend::refusedAttribute(accepted), QString()) << accepted;
 }
 
 // The SQLite ODBC driver reads a whole result at execute unless StepAPI=1: it is added unless the
