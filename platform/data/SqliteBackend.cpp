@@ -410,31 +410,53 @@ std::unique_ptr<StatementBackend> SqliteBackend::catalogue(const CatalogueReques
         " NULL AS REMARKS FROM pragma_table_list"
         " WHERE type IN ('table', 'view', 'virtual') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
         " ORDER BY schema <> 'main', schema, name");
+    // A column holds no NULL when it is declared NOT NULL, and also when it is a key column of a
+    // WITHOUT ROWID table or the INTEGER PRIMARY KEY that stands for the rowid (the only key
+    // column, declared "INTEGER"). The test is built for a column of pragma_table_xinfo (its
+    // qualifier), the arguments of pragma_table_info for its table, and whether that is WITHOUT ROWID.
+    static const auto notNull = [](const QString &column, const QString &table, const QString &withoutRowid) {
+        return QStringLiteral(
+                   "(%1\"notnull\" OR (%1pk > 0 AND (coalesce(%3, 0) OR (upper(%1type) = 'INTEGER' AND"
+                   " (SELECT count(*) FROM pragma_table_info(%2) WHERE pk > 0) = 1))))")
+            .arg(column, table, withoutRowid);
+    };
+    static const QString columnNotNull =
+        notNull(QString(), QStringLiteral("?2, coalesce(?1, 'main')"),
+                QStringLiteral(
+                    "(SELECT wr FROM pragma_table_list WHERE schema = coalesce(?1, 'main') AND name = ?2)"));
+    static const QString listedColumnNotNull =
+        notNull(QStringLiteral("c."), QStringLiteral("l.name, l.schema"), QStringLiteral("l.wr"));
+
     // Hidden columns of virtual tables are left out; generated ones are listed.
-    static const QString columns = QStringLiteral(
-        "SELECT NULL AS TABLE_CAT, ?1 AS TABLE_SCHEM, ?2 AS TABLE_NAME, name AS COLUMN_NAME,"
-        " NULL AS DATA_TYPE, type AS TYPE_NAME, NULL AS COLUMN_SIZE, NULL AS BUFFER_LENGTH,"
-        " NULL AS DECIMAL_DIGITS, NULL AS NUM_PREC_RADIX, CASE WHEN \"notnull\" THEN 0 ELSE 1 END AS NULLABLE,"
-        " NULL AS REMARKS, dflt_value AS COLUMN_DEF, NULL AS SQL_DATA_TYPE, NULL AS SQL_DATETIME_SUB,"
-        " NULL AS CHAR_OCTET_LENGTH, cid + 1 AS ORDINAL_POSITION,"
-        " CASE WHEN \"notnull\" THEN 'NO' ELSE 'YES' END AS IS_NULLABLE"
-        " FROM pragma_table_xinfo(?2, coalesce(?1, 'main')) WHERE hidden <> 1 ORDER BY cid");
+    static const QString columns =
+        QStringLiteral(
+            "SELECT NULL AS TABLE_CAT, ?1 AS TABLE_SCHEM, ?2 AS TABLE_NAME, name AS COLUMN_NAME,"
+            " NULL AS DATA_TYPE, type AS TYPE_NAME, NULL AS COLUMN_SIZE, NULL AS BUFFER_LENGTH,"
+            " NULL AS DECIMAL_DIGITS, NULL AS NUM_PREC_RADIX, CASE WHEN %1 THEN 0 ELSE 1 END AS NULLABLE,"
+            " NULL AS REMARKS, dflt_value AS COLUMN_DEF, NULL AS SQL_DATA_TYPE, NULL AS SQL_DATETIME_SUB,"
+            " NULL AS CHAR_OCTET_LENGTH, cid + 1 AS ORDINAL_POSITION,"
+            " CASE WHEN %1 THEN 'NO' ELSE 'YES' END AS IS_NULLABLE"
+            " FROM pragma_table_xinfo(?2, coalesce(?1, 'main')) WHERE hidden <> 1 ORDER BY cid")
+            .arg(columnNotNull);
     static const QString keys = QStringLiteral(
         "SELECT NULL AS TABLE_CAT, ?1 AS TABLE_SCHEM, ?2 AS TABLE_NAME, name AS COLUMN_NAME, pk AS KEY_SEQ,"
         " NULL AS PK_NAME FROM pragma_table_info(?2, coalesce(?1, 'main')) WHERE pk > 0 ORDER BY pk");
 
     // Every column of the tables that the table list lists, table by table in its order.
-    static const QString allColumns = QStringLiteral(
-        "SELECT NULL AS TABLE_CAT, CASE WHEN l.schema = 'main' THEN NULL ELSE l.schema END AS TABLE_SCHEM,"
-        " l.name AS TABLE_NAME, c.name AS COLUMN_NAME, NULL AS DATA_TYPE, c.type AS TYPE_NAME,"
-        " NULL AS COLUMN_SIZE, NULL AS BUFFER_LENGTH, NULL AS DECIMAL_DIGITS, NULL AS NUM_PREC_RADIX,"
-        " CASE WHEN c.\"notnull\" THEN 0 ELSE 1 END AS NULLABLE, NULL AS REMARKS, c.dflt_value AS COLUMN_DEF,"
-        " NULL AS SQL_DATA_TYPE, NULL AS SQL_DATETIME_SUB, NULL AS CHAR_OCTET_LENGTH,"
-        " c.cid + 1 AS ORDINAL_POSITION, CASE WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END AS IS_NULLABLE"
-        " FROM pragma_table_list AS l JOIN pragma_table_xinfo(l.name, l.schema) AS c"
-        " WHERE l.type IN ('table', 'view', 'virtual') AND l.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
-        " AND c.hidden <> 1"
-        " ORDER BY l.schema <> 'main', l.schema, l.name, c.cid");
+    static const QString allColumns =
+        QStringLiteral(
+            "SELECT NULL AS TABLE_CAT,"
+            " CASE WHEN l.schema = 'main' THEN NULL ELSE l.schema END AS TABLE_SCHEM, l.name AS TABLE_NAME,"
+            " c.name AS COLUMN_NAME, NULL AS DATA_TYPE, c.type AS TYPE_NAME,"
+            " NULL AS COLUMN_SIZE, NULL AS BUFFER_LENGTH, NULL AS DECIMAL_DIGITS, NULL AS NUM_PREC_RADIX,"
+            " CASE WHEN %1 THEN 0 ELSE 1 END AS NULLABLE, NULL AS REMARKS, c.dflt_value AS COLUMN_DEF,"
+            " NULL AS SQL_DATA_TYPE, NULL AS SQL_DATETIME_SUB, NULL AS CHAR_OCTET_LENGTH,"
+            " c.cid + 1 AS ORDINAL_POSITION, CASE WHEN %1 THEN 'NO' ELSE 'YES' END AS IS_NULLABLE"
+            " FROM pragma_table_list AS l JOIN pragma_table_xinfo(l.name, l.schema) AS c"
+            " WHERE l.type IN ('table', 'view', 'virtual') AND l.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
+            " AND c.hidden <> 1"
+            " ORDER BY l.schema <> 'main', l.schema, l.name, c.cid")
+            .arg(listedColumnNotNull);
 
     switch (request.kind) {
     case CatalogueRequest::Kind::Tables:

@@ -185,6 +185,17 @@ TEST_P(CatalogueTest, columns_come_in_order_with_type_nullability_and_the_key_in
     EXPECT_TRUE(columns[3].typeText().toLower().startsWith("numeric")) << columns[3].typeText().toStdString();
     EXPECT_TRUE(columns[3].typeText().contains("10,2")) << columns[3].typeText().toStdString();
 
+    // A rowid alias (INTEGER PRIMARY KEY) holds no NULL, although it is not declared NOT NULL. The
+    // SQLite ODBC driver calls it nullable: its answer is shown as it is.
+    const auto customer = find(Catalogue::Tables(*m_backend), userSchema(), "customer");
+    ASSERT_TRUE(customer);
+    const std::vector<CatalogueColumn> customerColumns = Catalogue::Columns(*m_backend, *customer);
+    ASSERT_EQ(names(customerColumns), QStringList({"id", "name"}));
+    if (GetParam() != Source::SqliteOdbc) {
+        EXPECT_EQ(customerColumns[0].nullable, CatalogueColumn::Nullable::No);
+    }
+    EXPECT_EQ(customerColumns[1].nullable, CatalogueColumn::Nullable::Yes);
+
     const auto view = find(Catalogue::Tables(*m_backend), userSchema(), "big_orders");
     ASSERT_TRUE(view);
     const std::vector<CatalogueColumn> viewColumns = Catalogue::Columns(*m_backend, *view);
