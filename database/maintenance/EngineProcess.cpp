@@ -2,14 +2,18 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -40,11 +44,49 @@ bool Reaped(pid_t pid)
 
 } // namespace
 
+EngineProcess::EngineProcess() = default;
+
 EngineProcess::~EngineProcess()
 {
     Terminate();
     for (const pid_t pid : m_released)
         (void)Reaped(pid);
+    while (!m_watches.empty())
+        Unwatch(m_watches.begin()->first);
+}
+
+void EngineProcess::Watch(pid_t pid)
+{
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return; // an older kernel: reaped when terminated or when the holder goes, as before
+    auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
+                     [this, pid] { Ended(pid); });
+    m_watches[pid] = std::move(notifier);
+}
+
+void EngineProcess::Unwatch(pid_t pid)
+{
+    const auto found = m_watches.find(pid);
+    if (found == m_watches.end())
+        return;
+    QSocketNotifier *notifier = found->second.release();
+    m_watches.erase(found);
+    notifier->setEnabled(false);
+    close(static_cast<int>(notifier->socket()));
+    // It may be the sender of the signal being handled.
+    notifier->deleteLater();
+}
+
+void EngineProcess::Ended(pid_t pid)
+{
+    if (!Reaped(pid))
+        return;
+    Unwatch(pid);
+    std::erase(m_released, pid);
+    if (m_pid == pid)
+        m_pid = 0;
 }
 
 QString EngineProcess::Locate(const QString &program)
@@ -80,6 +122,7 @@ int EngineProcess::Start(const QString &program, const QStringList &arguments)
     if (m_pid > 0)
         m_released.push_back(m_pid);
     m_pid = pid;
+    Watch(pid);
     return 0;
 }
 
@@ -89,6 +132,7 @@ void EngineProcess::Terminate()
         return;
     const pid_t pid = m_pid;
     m_pid = 0;
+    Unwatch(pid);
     if (Reaped(pid))
         return;
     kill(pid, SIGTERM);

@@ -5,7 +5,11 @@
 
 #include <sys/types.h>
 
+#include <map>
+#include <memory>
 #include <vector>
+
+class QSocketNotifier;
 
 // The local database engine the module started to create a database, kept under the module's
 // control until the holder goes: destroying the holder ends the engine (SIGTERM, the engine's
@@ -19,11 +23,12 @@
 //      the stand-in engines dbeng8 ... dbeng17.
 //
 // Starting again replaces the remembered engine without ending the one before: that one keeps
-// running on its own and is only reaped when it has ended by itself.
+// running on its own. An engine that ends by itself is reaped as soon as the thread's event loop
+// learns of it (no zombie stays for the session); the remembered one is then forgotten.
 class EngineProcess
 {
 public:
-    EngineProcess() = default;
+    EngineProcess();
     ~EngineProcess();
     EngineProcess(const EngineProcess &) = delete;
     EngineProcess &operator=(const EngineProcess &) = delete;
@@ -42,6 +47,12 @@ public:
     void Terminate();
 
 private:
+    // Reaps pid when it ends, through a pidfd that becomes readable then.
+    void Watch(pid_t pid);
+    void Unwatch(pid_t pid);
+    void Ended(pid_t pid);
+
     pid_t m_pid = 0;
     std::vector<pid_t> m_released; // replaced by a later start, not ended by us
+    std::map<pid_t, std::unique_ptr<QSocketNotifier>> m_watches; // each on its pidfd
 };

@@ -4,6 +4,7 @@
 #include "platform/data/DriverManager.h"
 #include "system/SystemError.h"
 #include "tests/database/MaintenanceFixture.h"
+#include "tests/support/EventuallyTrue.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -198,6 +199,19 @@ TEST(EngineProcessTest, looks_on_path_first_then_in_the_program_folder)
     }
     EngineProcess engine;
     EXPECT_EQ(engine.Start("no-such-engine", {}), ENOENT);
+    EXPECT_FALSE(engine.HoldsProcess());
+}
+
+// An engine that ends by itself (as the creation engine does once its work is done) is reaped at
+// once, not left a zombie for the rest of the session, and is no longer held.
+TEST(EngineProcessTest, an_engine_that_ends_by_itself_is_reaped)
+{
+    EngineProcess engine;
+    ASSERT_EQ(engine.Start("true", {}), 0);
+    const pid_t pid = engine.ProcessId();
+    EXPECT_TRUE(
+        EventuallyTrue([pid] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, 20000))
+        << "still a zombie";
     EXPECT_FALSE(engine.HoldsProcess());
 }
 
