@@ -24,10 +24,13 @@ std::function<void(const QString &)> &ProblemReporter()
 TDMAppSettings *g_livingStore = nullptr; // the constructed store, for a reporter set later
 
 // Whether an error opening or reading the file means that the file itself cannot be used, as
-// opposed to a missing table or a passing lock.
+// opposed to a missing table. A lock that outlasted the busy wait counts: another program holds
+// the file, and the session cannot wait for it.
 bool IsUnusableFile(const DataError &error)
 {
     switch (error.nativeCode() & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
     case SQLITE_CANTOPEN:

@@ -18,10 +18,11 @@ enum class SettingDataType { String = 1, Integer = 3, Boolean = 5 };
 // and the first loaded row wins. Every write is in the file before the call returns. The table is
 // loaded once; rows other processes add later are not seen.
 //
-// A file that cannot be opened or read, is not a database or has damaged pages is never written
-// to nor created anew: the store then keeps its rows in memory only, for as long as it lives,
-// starting empty so that every record takes its defaults. The user hears of it, and of the first
-// write that fails, through the problem reporter; later failures are only logged.
+// A file that cannot be opened or read, is locked by another program, is not a database or has
+// damaged pages is never written to nor created anew: the store then keeps its rows in memory
+// only, for as long as it lives, starting empty so that every record takes its defaults. The user
+// hears of it, and of the first write that fails, through the problem reporter; later failures
+// are only logged.
 class TDMAppSettings
 {
 public:

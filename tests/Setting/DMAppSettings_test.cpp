@@ -198,6 +198,29 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"unreadable", [](const QString &path) { QDir().mkpath(path); }, "open"}),
     [](const auto &test) { return std::string(test.param.name); });
 
+// Another program holding the file locked past the wait: the program starts on the defaults in
+// memory, with the one warning, instead of ending on the lock.
+TEST_F(SettingsStore, a_file_locked_by_another_program_starts_on_defaults_in_memory)
+{
+    StoreRaw("DB", "EditorRefreshInterval", "1234", 3);
+    FreeAppSettings();
+    const auto other = OpenSettingsFile();
+    other->executeBatch("BEGIN EXCLUSIVE");
+
+    ReportedProblems reported;
+    TDMAppSettings *store = nullptr;
+    ASSERT_NO_THROW(store = AppSettings());
+    EXPECT_TRUE(store->Damage().contains("locked")) << store->Damage().toStdString();
+    ASSERT_EQ(reported.texts().size(), 1);
+    EXPECT_TRUE(reported.texts()[0].contains("default settings")) << reported.texts()[0].toStdString();
+    EXPECT_EQ(DBSettings()->EditorRefreshInterval, 60000);
+    FreeDBSettings();
+    FreeAppSettings();
+
+    other->executeBatch("ROLLBACK");
+    EXPECT_EQ(StoredRow("DB", "EditorRefreshInterval"), "1234|3") << "the file is left as it is";
+}
+
 // The reporter may come after the problem (the main window sets it once it exists).
 TEST_F(SettingsStore, a_problem_found_before_there_is_a_reporter_waits_for_one)
 {
