@@ -226,7 +226,8 @@ void TConnectionGroup::ComboBoxDriverNameChange()
         return;
     m_module.DriverNameChanged(ComboBoxDriverName->currentText());
     FillRecentFiles();
-    ComboBoxODBCDriver->setCurrentIndex(-1);
+    // The ODBC driver stays chosen: a driver without one hides its row, and coming back to a
+    // driver that has one finds it as the user left it.
 }
 
 void TConnectionGroup::ComboBoxODBCDriverChange()

@@ -143,7 +143,7 @@ class DriverChoice : public SettingsFrame, public testing::WithParamInterface<Dr
 {
 };
 
-TEST_P(DriverChoice, shows_the_rows_the_driver_needs_and_clears_the_odbc_driver)
+TEST_P(DriverChoice, shows_the_rows_the_driver_needs_and_keeps_the_odbc_driver)
 {
     FDConnectionSettings()->DriverID = "Oracle"; // no selection, so that every choice is a new one
     FDConnectionSettings()->ODBCDriver = "";
@@ -157,8 +157,8 @@ TEST_P(DriverChoice, shows_the_rows_the_driver_needs_and_clears_the_odbc_driver)
     f.ComboBoxDriverName->setCurrentIndex(f.ComboBoxDriverName->findText(rows.driver));
 
     EXPECT_EQ(FDConnectionSettings()->DriverID, rows.driver);
-    EXPECT_EQ(f.ComboBoxODBCDriver->currentIndex(), -1);
-    EXPECT_EQ(FDConnectionSettings()->ODBCDriver, "");
+    EXPECT_EQ(f.ComboBoxODBCDriver->currentText(), "Some ODBC driver");
+    EXPECT_EQ(FDConnectionSettings()->ODBCDriver, "Some ODBC driver");
     EXPECT_TRUE(Shown(f, f.ComboBoxDriverName));
     EXPECT_EQ(Shown(f, f.ComboBoxODBCDriver), rows.odbcDriver);
     EXPECT_EQ(Shown(f, f.EditDatabase), rows.database);
@@ -174,6 +174,11 @@ TEST_P(DriverChoice, shows_the_rows_the_driver_needs_and_clears_the_odbc_driver)
     f.ActionDriverNameChange->trigger();
     EXPECT_EQ(Shown(f, f.EditDatabase), rows.database);
     EXPECT_EQ(Shown(f, f.EditServer), rows.server);
+
+    // On to ODBC (from SQLite, say): the ODBC driver is there, as it was.
+    f.ComboBoxDriverName->setCurrentIndex(f.ComboBoxDriverName->findText("ODBC"));
+    EXPECT_TRUE(Shown(f, f.ComboBoxODBCDriver));
+    EXPECT_EQ(f.ComboBoxODBCDriver->currentText(), "Some ODBC driver");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DriverChoice,
