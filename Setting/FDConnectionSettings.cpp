@@ -126,6 +126,17 @@ bool TVlFDConnectionSettings::SecretUnreadable() const
     return m_secrets->unreadable(QStringLiteral("Password")) || m_secrets->unreadable(QStringLiteral("ODBCAdvanced"));
 }
 
+QString TVlFDConnectionSettings::SecretUnreadableReason() const
+{
+    for (const QString &key : {QStringLiteral("Password"), QStringLiteral("ODBCAdvanced")})
+        if (m_secrets->unreadable(key))
+            return QStringLiteral(
+                       "The saved password cannot be read: %1\n\nEnter it to connect; saving the settings "
+                       "stores it again.")
+                .arg(m_secrets->whyUnreadable(key));
+    return {};
+}
+
 void TVlFDConnectionSettings::Load() noexcept
 {
     try {

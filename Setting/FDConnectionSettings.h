@@ -41,6 +41,9 @@ public:
     // Whether a stored secret (the password, or an ODBC Advanced text that holds one) could not be
     // read at the last Load(): the key is out of reach for now, and the secret reads as empty.
     [[nodiscard]] bool SecretUnreadable() const;
+    // What the user is told when asked for a password because of it (the reason the key gave);
+    // "" when every stored secret could be read.
+    [[nodiscard]] QString SecretUnreadableReason() const;
 
     // The folder settings kept beside the record; "" when missing or when the store fails.
     [[nodiscard]] QString GetSQLFolderName() const noexcept;

@@ -28,6 +28,7 @@ QString ProtectedPassword::encode(const QString &key, const QString &plain, bool
     if (plain.isEmpty() && unreadable != m_unreadable.cend())
         return *unreadable;
     m_unreadable.remove(key);
+    m_whyUnreadable.remove(key);
     return protect ? m_protector->protect(plain) : plain;
 }
 
@@ -36,11 +37,13 @@ QString ProtectedPassword::decode(const QString &key, const QString &stored)
     try {
         QString plain = m_protector->unprotect(stored);
         m_unreadable.remove(key);
+        m_whyUnreadable.remove(key);
         return plain;
     } catch (const Exception &e) {
         Log().exception(
             QStringLiteral("The stored %1 cannot be read now: it is taken as empty and kept as stored").arg(key), e);
         m_unreadable.insert(key, stored);
+        m_whyUnreadable.insert(key, e.message());
         return {};
     }
 }

@@ -25,6 +25,10 @@ public:
     [[nodiscard]] QString encode(const QString &key, const QString &plain, bool protect) override;
     [[nodiscard]] QString decode(const QString &key, const QString &stored) override;
     [[nodiscard]] bool unreadable(const QString &key) const override { return m_unreadable.contains(key); }
+    [[nodiscard]] QString whyUnreadable(const QString &key) const override
+    {
+        return m_whyUnreadable.value(key);
+    }
 
     // Where the key lives when no keyring answers.
     [[nodiscard]] static QString KeyFileName();
@@ -32,4 +36,5 @@ public:
 private:
     std::unique_ptr<SecretProtector> m_protector;
     QHash<QString, QString> m_unreadable; // by field: the stored text that could not be read, kept for saving
+    QHash<QString, QString> m_whyUnreadable; // by field: the reason it could not be read
 };

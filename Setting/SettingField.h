@@ -34,6 +34,8 @@ public:
     // Whether the stored value of the field could not be read at the last decode (it then reads
     // as empty).
     [[nodiscard]] virtual bool unreadable(const QString & /*key*/) const { return false; }
+    // Why it could not be read, for the user; "" when it could.
+    [[nodiscard]] virtual QString whyUnreadable(const QString & /*key*/) const { return {}; }
 };
 
 namespace SettingFieldDetail {

@@ -5,6 +5,7 @@
 #include "app/FirstUseDataSource.h"
 #include "app/ISql.h"
 #include "app/MenuImages.h"
+#include "platform/CoreDumps.h"
 #include "platform/KnownFolders.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignals.h"
@@ -18,6 +19,10 @@
 
 int main(int argc, char **argv)
 {
+#if defined(NDEBUG) && !defined(QUILLON_ALLOW_CORE_DUMPS)
+    // Before any password is typed or read: a core dump would hold it in the clear.
+    const bool coreDumpsOff = DisableCoreDumps();
+#endif
     Application app(argc, argv);
     SetApplicationIdentity();
     QApplication::setQuitOnLastWindowClosed(true);
@@ -34,6 +39,10 @@ int main(int argc, char **argv)
 
         Log().open(KnownFolders::userState() + QStringLiteral("/Veltrano/") + GetProductTitle() +
                    QStringLiteral("/quillon.log"));
+#if defined(NDEBUG) && !defined(QUILLON_ALLOW_CORE_DUMPS)
+        if (!coreDumpsOff)
+            Log().note(QStringLiteral("Core dumps could not be switched off for this process"));
+#endif
         InstallationData::copyToUserFolders();
         OfferFormerDataSource(nullptr);
         menuImages = std::make_unique<TMenuImages>();

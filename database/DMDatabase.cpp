@@ -263,7 +263,9 @@ void TDMDatabase::beforeConnect()
         DriverManager::instance().addPrivateDefinition(kDefinitionName, settings->DriverID, list);
         FDConnection1.setConnectionDefName(kDefinitionName);
         FDConnection1.params().clear();
-        FDConnection1.setLoginPrompt(ConnectionParameterLists::SQLAnywhereLoginPrompt(*settings));
+        FDConnection1.setLoginPrompt(ConnectionParameterLists::SQLAnywhereLoginPrompt(*settings),
+                                     settings->Password.isEmpty() ? settings->SecretUnreadableReason()
+                                                                  : QString());
         Log().message(kDefinitionName + QLatin1Char('\n') + list.loggableText());
         break;
     }
@@ -280,7 +282,8 @@ void TDMDatabase::beforeConnect()
         FDConnection1.setConnectionDefName(QString());
         FDConnection1.params() = ConnectionParameterLists::Other(*settings);
         // A stored password that cannot be read now is asked for rather than sent empty.
-        FDConnection1.setLoginPrompt(settings->SecretUnreadable() && settings->Password.isEmpty());
+        FDConnection1.setLoginPrompt(settings->SecretUnreadable() && settings->Password.isEmpty(),
+                                     settings->SecretUnreadableReason());
         break;
     case DatabaseKind::None:
         break;

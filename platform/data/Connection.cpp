@@ -1,5 +1,6 @@
 #include "platform/data/Connection.h"
 
+#include "platform/SecretWipe.h"
 #include "platform/data/ConnectionBackend.h"
 #include "platform/data/ConnectionEvents.h"
 #include "platform/data/ConnectionRowSource.h"
@@ -7,6 +8,7 @@
 #include "platform/data/DriverManager.h"
 #include "platform/log/Logger.h"
 
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cstdint>
@@ -148,7 +150,8 @@ void Connection::openBackend()
     if (m_loginPrompt) {
         QString user = params.value(QStringLiteral("User_Name"));
         QString password = params.value(QStringLiteral("Password"));
-        if (!loginHandler() || !loginHandler()(user, password))
+        const auto wipePassword = qScopeGuard([&password] { WipeSecret(password); });
+        if (!loginHandler() || !loginHandler()(user, password, m_loginReason))
             throw DataError(QStringLiteral("Login cancelled: the connection was not opened"));
         params.set(QStringLiteral("User_Name"), user);
         params.set(QStringLiteral("Password"), password);

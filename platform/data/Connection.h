@@ -77,10 +77,15 @@ public:
     [[nodiscard]] ConnectionParameters effectiveParams() const;
 
     // With the login prompt on, the login handler is asked for user and password before the
-    // open; when it answers false the open fails with "Login cancelled". Without a handler a
-    // prompt cannot be shown and the open fails likewise.
-    using LoginHandler = std::function<bool(QString &userName, QString &password)>;
-    void setLoginPrompt(bool on) { m_loginPrompt = on; }
+    // open, with the reason for asking ("" when none needs saying); when it answers false the open
+    // fails with "Login cancelled". Without a handler a prompt cannot be shown and the open fails
+    // likewise. The password it gives is wiped once the backend has it.
+    using LoginHandler = std::function<bool(QString &userName, QString &password, const QString &reason)>;
+    void setLoginPrompt(bool on, const QString &reason = {})
+    {
+        m_loginPrompt = on;
+        m_loginReason = on ? reason : QString();
+    }
     [[nodiscard]] bool loginPrompt() const { return m_loginPrompt; }
     static void setLoginHandler(LoginHandler handler);
 
@@ -145,6 +150,7 @@ private:
     QString m_definitionName;
     ConnectionParameters m_params;
     bool m_loginPrompt = false;
+    QString m_loginReason;
     bool m_autoReconnect = false;
     int m_queryTimeout = 0;
 

@@ -1,5 +1,6 @@
 #include "platform/data/OdbcBackend.h"
 
+#include "platform/SecretWipe.h"
 #include "platform/data/DataError.h"
 #include "platform/data/OdbcDataSources.h"
 #include "platform/data/OdbcHandles.h"
@@ -220,6 +221,8 @@ void OdbcBackend::open(const ConnectionParameters &parameters)
         library = StandinOdbcDrivers::libraryFor(m_odbcDriverName, installed);
     }
     QString text = connectionString(m_driverId, m_odbcDriverName, parameters, library);
+    // It holds the password in the clear; the driver has taken its copy once connected.
+    const auto wipeText = qScopeGuard([&text] { WipeSecret(text); });
     const QStringList streaming = streamingAttributes(parameters, library);
     if (!streaming.isEmpty())
         text += QLatin1Char(';') + streaming.join(QLatin1Char(';'));

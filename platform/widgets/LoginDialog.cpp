@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 LoginDialog::LoginDialog(QWidget *parent)
@@ -12,6 +13,11 @@ LoginDialog::LoginDialog(QWidget *parent)
     setObjectName(QStringLiteral("LoginDialog"));
     setWindowTitle(QStringLiteral("Database Login"));
     auto *form = new QFormLayout(this);
+    m_reason = new QLabel(this);
+    m_reason->setObjectName(QStringLiteral("Reason"));
+    m_reason->setWordWrap(true);
+    m_reason->hide();
+    form->addRow(m_reason);
     m_user = new QLineEdit(this);
     m_user->setObjectName(QStringLiteral("User_Name"));
     m_password = new QLineEdit(this);
@@ -25,9 +31,16 @@ LoginDialog::LoginDialog(QWidget *parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-bool LoginDialog::Ask(QString &userName, QString &password)
+void LoginDialog::setReason(const QString &reason)
+{
+    m_reason->setText(reason);
+    m_reason->setVisible(!reason.isEmpty());
+}
+
+bool LoginDialog::Ask(QString &userName, QString &password, const QString &reason)
 {
     LoginDialog dialog(DialogParent());
+    dialog.setReason(reason);
     dialog.m_user->setText(userName);
     dialog.m_password->setText(password);
     if (!userName.isEmpty())

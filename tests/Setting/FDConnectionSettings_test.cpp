@@ -124,6 +124,7 @@ TEST_F(ConnectionSettings, secrets_that_cannot_be_read_now_are_each_kept_as_stor
     FDConnectionSettings()->ODBCAdvanced = "DSN=pg;PWD=kept-advanced";
     FreeFDConnectionSettings();
     EXPECT_FALSE(FDConnectionSettings()->SecretUnreadable());
+    EXPECT_EQ(FDConnectionSettings()->SecretUnreadableReason(), "");
     FreeFDConnectionSettings();
     const QString storedPassword = StoredRow("DataSource", "Password").section('|', 0, 0);
     const QString storedAdvanced = StoredRow("DataSource", "ODBCAdvanced").section('|', 0, 0);
@@ -135,6 +136,8 @@ TEST_F(ConnectionSettings, secrets_that_cannot_be_read_now_are_each_kept_as_stor
     EXPECT_EQ(FDConnectionSettings()->Password, "");
     EXPECT_EQ(FDConnectionSettings()->ODBCAdvanced, "");
     EXPECT_TRUE(FDConnectionSettings()->SecretUnreadable());
+    EXPECT_TRUE(FDConnectionSettings()->SecretUnreadableReason().contains("cannot be decrypted"))
+        << FDConnectionSettings()->SecretUnreadableReason().toStdString();
     FreeFDConnectionSettings();
     EXPECT_EQ(StoredRow("DataSource", "Password").section('|', 0, 0), storedPassword);
     EXPECT_EQ(StoredRow("DataSource", "ODBCAdvanced").section('|', 0, 0), storedAdvanced);

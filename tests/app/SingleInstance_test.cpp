@@ -80,6 +80,25 @@ TEST_F(SingleInstance, a_second_process_from_the_same_file_ends_at_once_and_a_co
     Stop(*first);
 }
 
+// A release build switches core dumps off at start (a dump would hold passwords in the clear):
+// the running program's core size limit, as the kernel shows it, is 0.
+TEST_F(SingleInstance, the_running_program_writes_no_core_dump)
+{
+#ifndef NDEBUG
+    GTEST_SKIP() << "debug builds keep core dumps";
+#endif
+    auto program = Start(ProgramFile());
+    ASSERT_TRUE(WaitUntilListening(ProgramFile()));
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(program->processId()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const QString coreLine = QString::fromLatin1(limits.readAll())
+                                 .split(QLatin1Char('\n'))
+                                 .filter(QStringLiteral("Max core file size"))
+                                 .value(0);
+    EXPECT_EQ(coreLine.simplified(), "Max core file size 0 0 bytes");
+    Stop(*program);
+}
+
 // Processes started at the same moment: exactly one runs; the socket lives in the user's private
 // folder, not under a predictable name in the shared temporary folder.
 TEST_F(SingleInstance, of_processes_started_together_exactly_one_runs)

@@ -225,14 +225,19 @@ TEST_F(DatabaseModuleOnPostgres, a_stored_password_that_cannot_be_read_now_is_as
     ASSERT_EQ(FDConnectionSettings()->Password, "");
     ASSERT_TRUE(FDConnectionSettings()->SecretUnreadable());
     QStringList asked;
-    Connection::setLoginHandler([&](QString &user, QString &password) {
+    QString reason;
+    Connection::setLoginHandler([&](QString &user, QString &password, const QString &why) {
         asked << user;
+        reason = why;
         password = m_server.password();
         return true;
     });
     m_module->ActionDatabaseConnectExecute();
     Connection::setLoginHandler(nullptr);
     EXPECT_EQ(asked, QStringList{m_server.user()});
+    EXPECT_TRUE(
+        reason.startsWith("The saved password cannot be read: The protected secret cannot be decrypted"))
+        << reason.toStdString();
     EXPECT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
 }
 

@@ -385,7 +385,7 @@ TEST_F(SqliteConnection, the_login_prompt_asks_the_handler_and_a_cancelled_login
     connection.setDriverId("SQLite");
     connection.params().add("Database", m_file);
     connection.setLoginPrompt(true);
-    Connection::setLoginHandler([](QString &user, QString &) {
+    Connection::setLoginHandler([](QString &user, QString &, const QString &) {
         user = "asked";
         return false;
     });
@@ -395,10 +395,14 @@ TEST_F(SqliteConnection, the_login_prompt_asks_the_handler_and_a_cancelled_login
     } catch (const DataError &e) {
         EXPECT_TRUE(e.message().contains("Login cancelled"));
     }
-    int asked = 0;
-    Connection::setLoginHandler([&asked](QString &, QString &) { return ++asked > 0; });
+    QStringList reasons;
+    Connection::setLoginHandler([&reasons](QString &, QString &, const QString &reason) {
+        reasons << reason;
+        return true;
+    });
+    connection.setLoginPrompt(true, "The saved password cannot be read");
     connection.open();
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(reasons, QStringList{"The saved password cannot be read"});
     Connection::setLoginHandler({});
 }
 
