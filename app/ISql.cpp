@@ -34,6 +34,7 @@
 #include "platform/widgets/SchemaBrowser.h"
 #include "platform/widgets/SqlEditor.h"
 #include "platform/widgets/SqlFindBar.h"
+#include "platform/widgets/WaitDialog.h"
 #include "system/DMSystem.h"
 #include "system/VersionInfo.h"
 #include "system/WindowViewCommands.h"
@@ -113,6 +114,7 @@ TISql::TISql(QWidget *parent)
     TDMSystem *system = SystemModule();
     setWindowTitle(GetProductTitle());
     m_database = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
+    m_database->Waiting = new WaitDialog(this);
     CreateDBConfirm(this);
     Connection::setLoginHandler(&LoginDialog::Ask);
 
@@ -152,6 +154,7 @@ TISql::~TISql()
     // The module closes its connection as it goes, and its signals would reach a window that is
     // no longer whole.
     m_database->disconnect(this);
+    m_database->Waiting = nullptr; // a child of the window, which is going
     m_database.reset();
 }
 

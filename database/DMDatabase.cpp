@@ -14,6 +14,7 @@
 #include "database/maintenance/SysTabRegistry.h"
 #include "database/maintenance/TriggerRemoval.h"
 #include "platform/PrivateFiles.h"
+#include "platform/data/CommandExecutor.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DriverManager.h"
 #include "platform/data/Query.h"
@@ -23,6 +24,7 @@
 #include "platform/widgets/DisplayFormats.h"
 #include "system/DMSystem.h"
 #include "system/Folders.h"
+#include "system/InstallationData.h"
 
 #include <QAction>
 #include <QDir>
@@ -37,6 +39,13 @@ namespace {
 const QString kDefinitionName = QStringLiteral("Trevanta3");
 const QString kRecentFilesName = QStringLiteral("cxEditRepositoryDBMRUFilenames.txt");
 const int kAlertImage = 103;
+// When the wait dialog of connect, commit and rollback comes up, as for a statement.
+const int kWaitDialogDelayMs = 5000;
+// A login without a statement time limit to follow.
+const int kDefaultLoginTimeLimitMs = 30000;
+// Shutting down without the user: how long the rollback of what was not committed may take
+// before it is cancelled (and given up when the server does not answer).
+const int kShutdownRollbackLimitMs = 3000;
 
 QString LogName(const char *handler)
 {
@@ -114,7 +123,8 @@ TDMDatabase::~TDMDatabase()
     // back, and the log says so.
     if (FDConnection1.inTransaction()) {
         try {
-            FDConnection1.rollback();
+            CommandExecutor::EndTransaction(FDConnection1, false, CommandOptions{0, kShutdownRollbackLimitMs},
+                                            nullptr);
             Log().message(QStringLiteral("Shutting down: the uncommitted changes were rolled back"));
         } catch (const Exception &e) {
             Log().exception(QStringLiteral("Shutting down: rolling back the uncommitted changes failed"), e);
@@ -129,12 +139,23 @@ QStringList TDMDatabase::DriverNames()
     return DriverManager::instance().driverIds();
 }
 
+int TDMDatabase::LoginTimeLimit()
+{
+    bool ok = false;
+    const int limit = InstallationData::defaultValue(QStringLiteral("Execution"), QStringLiteral("TimeLimit"),
+                                                     QStringLiteral("0"))
+                          .trimmed()
+                          .toInt(&ok);
+    return ok && limit > 0 ? limit : kDefaultLoginTimeLimitMs;
+}
+
 void TDMDatabase::ActionDatabaseConnectExecute()
 {
     MethodLog log(QStringLiteral("ActionDataSourceConnectExecute()"));
     bool keptAlive = false;
     try {
-        FDConnection1.open();
+        // The login waits on the worker: the window stays painted, and Cancel gives it up.
+        CommandExecutor::Open(FDConnection1, CommandOptions{kWaitDialogDelayMs, 0}, Waiting);
         keptAlive = TimerConnectionPing->isActive();
         m_sysTab->EnsureSysTab();
     } catch (const Exception &e) {
@@ -227,10 +248,11 @@ bool TDMDatabase::ResolvePendingChanges(bool canKeepOpen)
             .arg(canKeepOpen ? QStringLiteral(", Cancel keeps the connection open") : QString()),
         canKeepOpen);
     try {
+        const CommandOptions options{kWaitDialogDelayMs, 0};
         if (answer == PendingChanges::Commit)
-            FDConnection1.commit();
+            CommandExecutor::EndTransaction(FDConnection1, true, options, Waiting);
         else if (answer == PendingChanges::RollBack || !canKeepOpen)
-            FDConnection1.rollback();
+            CommandExecutor::EndTransaction(FDConnection1, false, options, Waiting);
         else
             return false;
     } catch (const Exception &e) {
@@ -247,6 +269,7 @@ void TDMDatabase::beforeConnect()
     TVlFDConnectionSettings *settings = FDConnectionSettings();
     FDConnection1.setDriverId(settings->DriverID);
     FDConnection1.setAutoReconnect(settings->AutoReconnect);
+    FDConnection1.setLoginTimeout(LoginTimeLimit());
     DataSourceFolder.clear();
 
     switch (Kind()) {
@@ -464,6 +487,17 @@ void TDMDatabase::lost()
     if (!Application::IsTerminating())
         Q_EMIT Disconnected();
     ArmPingIfWanted();
+}
+
+bool TDMDatabase::abandonStuckCall()
+{
+    MethodLog log(LogName("FDConnection1AbandonStuckCall"));
+    // Nobody is there to answer while the program ends: the connection goes with it.
+    if (Application::IsTerminating())
+        return true;
+    return Prompt.AskYesNo(QStringLiteral(
+        "The data source does not answer, and the statement has not stopped since it was cancelled.\n\n"
+        "Do you want to abandon the connection? Changes that are not committed are lost."));
 }
 
 void TDMDatabase::ArmPingIfWanted()

@@ -13,6 +13,7 @@
 
 class DatabaseBackup;
 class EngineProcess;
+class WaitIndicator;
 class QAction;
 class QTimer;
 class SysTabRegistry;
@@ -78,6 +79,10 @@ public:
     [[nodiscard]] SysTabRegistry &SysTab() const { return *m_sysTab; }
     [[nodiscard]] DatabaseBackup &Backup() const { return *m_backup; }
 
+    // Milliseconds a login may wait for the data source: the statement time limit of the defaults
+    // file ([Execution] TimeLimit) when one is set, else 30 s.
+    [[nodiscard]] static int LoginTimeLimit();
+
     // Uncommitted changes of the user's: asks whether to commit them before the connection
     // closes. Returns false when the user chose to keep the connection open (only offered when
     // canKeepOpen). Never discards changes without asking.
@@ -106,6 +111,9 @@ public:
     // lives (a caller without a window answers them itself).
     DatabasePrompt Prompt;
     using PendingChanges = DatabasePrompt::PendingChanges;
+    // The "Working..." dialog of connect, commit and rollback, which run on the data-access worker;
+    // null: none (the window's input is kept back while they run).
+    WaitIndicator *Waiting = nullptr;
 
 Q_SIGNALS:
     // The enabled state of a command changed (for buttons mirroring them).
@@ -132,6 +140,7 @@ protected:
     bool recover(const DataError &error) override;
     void restored() override;
     void lost() override;
+    bool abandonStuckCall() override;
 
 private:
     void TimerConnectionPingTimer();

@@ -5,15 +5,21 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 // Written by the handler, read on the event loop: the handler itself may call nothing else.
 int g_pipe[2] = {-1, -1};
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// The normal shut-down gives up what does not end within seconds (a server that does not answer);
+// should anything still hold the program this long after the signal, it ends without its steps.
+constexpr std::chrono::seconds kLastResort{10};
 
 void OnSignal(int number)
 {
@@ -57,8 +63,21 @@ TerminationSignals::~TerminationSignals()
 void TerminationSignals::signalled()
 {
     unsigned char byte = 0;
-    while (::read(g_pipe[0], &byte, 1) == 1)
-        Log().note(QStringLiteral("Signal %1: quitting").arg(int(byte)));
+    int number = 0;
+    while (::read(g_pipe[0], &byte, 1) == 1) {
+        number = byte;
+        Log().note(QStringLiteral("Signal %1: quitting").arg(number));
+    }
+    static bool lastResortArmed = false;
+    if (!std::exchange(lastResortArmed, true)) {
+        std::thread([number] {
+            std::this_thread::sleep_for(kLastResort);
+            Log().note(QStringLiteral("Signal %1: the shut-down did not end within %2 s; ending at once")
+                           .arg(number)
+                           .arg(kLastResort.count()));
+            ::_exit(128 + number);
+        }).detach();
+    }
     // exit(), not quit(): quit() asks the windows to close, and a window may ask the user a
     // question that nobody is there to answer.
     QCoreApplication::exit(0);

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
 class Connection;
 class ConnectionBackend;
@@ -33,17 +34,28 @@ struct CommandOptions
 {
     int waitIndicatorDelayMs = 5000; // when the indicator appears
     int timeLimitMs = 0;             // 0: no limit
+    // How long after Cancel (or the time limit) a call that has not ended waits before the
+    // connection's owner is asked whether to give the connection up (ConnectionEvents::
+    // abandonStuckCall); asked again as often while the answer is no.
+    int abandonOfferDelayMs = 3000;
 };
 
 // Runs a user's command on a worker thread while the calling (user-interface) thread waits in a
-// local event loop that keeps the window painted; the indicator drops the user's input meanwhile. After the delay the wait
-// indicator appears with its Cancel. Cancel and the time limit stop the statement (SQLite:
-// sqlite3_interrupt, ODBC: SQLCancel) and the command fails with a DataError of kind Cancelled or
-// Timeout; the connection stays usable. Connection events (errors, loss and recovery) are reported
-// on the calling thread once the worker is done; a connection restored after a loss runs the
-// command once more. Nothing else may use the connection while the command runs. When the
-// application is told to exit meanwhile (a termination signal), the statement is cancelled and
-// the command ends with its error.
+// local event loop that keeps the window painted; the indicator drops the user's input meanwhile.
+// After the delay the wait indicator appears with its Cancel. Cancel and the time limit stop the
+// statement (SQLite: sqlite3_interrupt, ODBC: SQLCancel, sent from a thread of its own because
+// some drivers wait for the server's answer) and the command fails with a DataError of kind
+// Cancelled or Timeout; the connection stays usable. Connection events (errors, loss and recovery)
+// are reported on the calling thread once the worker is done; a connection restored after a loss
+// runs the command once more. Nothing else may use the connection while the command runs.
+//
+// A server that stops answering (a stopped process, a silent network) can keep the driver's call
+// and its cancel waiting for good. When the call has not ended abandonOfferDelayMs after Cancel,
+// the connection's owner is asked whether to give the connection up; on yes the command fails
+// with a DataError of kind Lost at once, the connection is lost (Connection::abandonSession) and
+// the worker is left to end by itself, holding what it uses. When the application is told to
+// exit meanwhile (a termination signal), the statement is cancelled, and given up without a
+// question when it has not ended a few seconds later.
 class CommandExecutor
 {
 public:
@@ -65,6 +77,20 @@ public:
                         const std::function<void(ConnectionBackend &, const std::function<bool()> &keepGoing)> &work,
                         const CommandOptions &options, WaitIndicator *indicator);
 
-    static bool Fetch(ResultSet &rows, qsizetype maxRows, const CommandOptions &options, WaitIndicator *indicator,
+    static bool Fetch(const std::shared_ptr<ResultSet> &rows, qsizetype maxRows,
+                      const CommandOptions &options, WaitIndicator *indicator,
                       const std::function<void(qsizetype)> &progress = {});
+
+    // Opens the connection with the backend's open (the login) on a worker: beforeConnect, the
+    // login prompt and afterConnect run on the calling thread (Connection::beginOpen). Cancel gives
+    // the open up at once, as does the connection's login time limit and a few seconds more when
+    // the driver does not keep it; the worker is left to end by itself. Throws DataError (kind
+    // Cancelled or Timeout for those); nothing happens when the connection is open.
+    static void Open(Connection &connection, const CommandOptions &options, WaitIndicator *indicator);
+
+    // Commits or rolls back the connection's transaction on a worker, with the indicator, Cancel
+    // and the loss handling of Run (a lost transaction is reported as rolled back). Nothing
+    // happens without a transaction. Throws DataError.
+    static void EndTransaction(Connection &connection, bool commit, const CommandOptions &options,
+                               WaitIndicator *indicator);
 };

@@ -144,38 +144,69 @@ bool Connection::isOpen() const
     return m_backend && m_backend->isOpen();
 }
 
-void Connection::openBackend()
+Connection::Opening Connection::prepareBackend()
 {
-    ConnectionParameters params = effectiveParams();
+    Opening opening;
+    opening.params = effectiveParams();
     if (m_loginPrompt) {
-        QString user = params.value(QStringLiteral("User_Name"));
-        QString password = params.value(QStringLiteral("Password"));
+        QString user = opening.params.value(QStringLiteral("User_Name"));
+        QString password = opening.params.value(QStringLiteral("Password"));
         const auto wipePassword = qScopeGuard([&password] { WipeSecret(password); });
         if (!loginHandler() || !loginHandler()(user, password, m_loginReason))
             throw DataError(QStringLiteral("Login cancelled: the connection was not opened"));
-        params.set(QStringLiteral("User_Name"), user);
-        params.set(QStringLiteral("Password"), password);
+        opening.params.set(QStringLiteral("User_Name"), user);
+        opening.params.set(QStringLiteral("Password"), password);
     }
-    auto backend = DriverManager::instance().createBackend(m_driverId);
-    backend->setQueryTimeout(m_queryTimeout);
-    backend->open(params);
-    m_backend = std::move(backend);
+    opening.backend = DriverManager::instance().createBackend(m_driverId);
+    opening.backend->setQueryTimeout(m_queryTimeout);
+    opening.backend->setLoginTimeout(m_loginTimeout);
+    return opening;
+}
+
+void Connection::openBackend()
+{
+    Opening opening = prepareBackend();
+    opening.backend->open(opening.params);
+    m_backend = std::move(opening.backend);
 }
 
 void Connection::open()
 {
     if (isOpen())
         return;
-    ConnectionEvents &events = m_events ? *m_events : noEvents();
-    events.beforeConnect();
+    Opening opening = beginOpen();
     try {
-        openBackend();
+        opening.backend->open(opening.params);
     } catch (const DataError &e) {
-        m_backend.reset();
-        events.error(e);
+        failOpen(e);
         throw;
     }
-    events.afterConnect();
+    finishOpen(std::move(opening.backend));
+}
+
+Connection::Opening Connection::beginOpen()
+{
+    ConnectionEvents &events = m_events ? *m_events : noEvents();
+    m_backend.reset();
+    events.beforeConnect();
+    try {
+        return prepareBackend();
+    } catch (const DataError &e) {
+        failOpen(e);
+        throw;
+    }
+}
+
+void Connection::finishOpen(std::shared_ptr<ConnectionBackend> backend)
+{
+    m_backend = std::move(backend);
+    (m_events ? *m_events : noEvents()).afterConnect();
+}
+
+void Connection::failOpen(const DataError &error)
+{
+    m_backend.reset();
+    (m_events ? *m_events : noEvents()).error(error);
 }
 
 void Connection::close()
@@ -252,10 +283,41 @@ void Connection::setQueryTimeout(int milliseconds)
 
 ConnectionBackend &Connection::backend()
 {
+    return *sharedBackend();
+}
+
+std::shared_ptr<ConnectionBackend> Connection::sharedBackend()
+{
     if (!isOpen())
         throw DataError(QStringLiteral("The connection is not open"));
     assertUser();
-    return *m_backend;
+    return m_backend;
+}
+
+bool Connection::abandonSession(const DataError &reason, std::vector<std::unique_ptr<StatementBackend>> &kept)
+{
+    ConnectionEvents &events = m_events ? *m_events : noEvents();
+    // Asked of the backend for the last time: the answer is kept on our side of the session.
+    const bool hadTransaction = inTransaction();
+    {
+        const std::lock_guard lock(m_cursorsMutex);
+        for (ConnectionRowSource *cursor : m_cursors)
+            if (auto statement = cursor->abandon())
+                kept.push_back(std::move(statement));
+        m_cursors.clear();
+    }
+    m_backend.reset();
+    Log().exception(QStringLiteral("The connection was given up"), reason);
+    events.error(reason);
+    if (hadTransaction)
+        events.afterRollback(); // the data source ends it with the session
+    events.lost();
+    return hadTransaction;
+}
+
+bool Connection::askAbandonStuckCall()
+{
+    return m_events && m_events->abandonStuckCall();
 }
 
 void Connection::run(const std::function<void(ConnectionBackend &)> &operation)
@@ -268,7 +330,7 @@ void Connection::run(const std::function<void(ConnectionBackend &)> &operation)
         if (!handleError(e))
             throw;
         if (wasInTransaction)
-            throwLostChanges(e);
+            throwLostChanges(e, true);
         // Restored after a loss: the operation runs once more, and a second failure is final.
         try {
             operation(backend());
@@ -280,11 +342,14 @@ void Connection::run(const std::function<void(ConnectionBackend &)> &operation)
     }
 }
 
-void Connection::throwLostChanges(const DataError &loss)
+void Connection::throwLostChanges(const DataError &loss, bool statementNotRun)
 {
     const DataError error(
-        QStringLiteral("The connection was lost; its uncommitted changes were rolled back by the data source."),
-        loss.sqlState(), loss.nativeCode());
+        QStringLiteral("The connection was lost: %1\nIts uncommitted changes were rolled back by "
+                       "the data source%2.")
+            .arg(loss.message().trimmed(),
+                 statementNotRun ? QStringLiteral(", and the statement was not run") : QString()),
+        loss.sqlState(), loss.nativeCode(), DataError::Kind::Lost);
     Log().exception(error);
     throw error;
 }

@@ -92,9 +92,27 @@ public:
     void setAutoReconnect(bool on) { m_autoReconnect = on; }
     [[nodiscard]] bool autoReconnect() const { return m_autoReconnect; }
 
+    // How long an open may wait for the data source to answer the login (0: the driver's default);
+    // applies to the next open, reconnects included.
+    void setLoginTimeout(int milliseconds) { m_loginTimeout = milliseconds; }
+    [[nodiscard]] int loginTimeout() const { return m_loginTimeout; }
+
     // beforeConnect, backend open, afterConnect. An exception of any of them propagates; when
     // afterConnect throws, the connection stays open.
     void open();
+
+    // open() in steps, for a caller that opens the backend elsewhere (on a worker, see
+    // CommandExecutor::Open): beginOpen runs beforeConnect and the login prompt and makes the
+    // backend; the caller opens it with the parameters and hands it to finishOpen (afterConnect),
+    // or reports the failure to failOpen (the error event), all on the owning thread.
+    struct Opening
+    {
+        std::shared_ptr<ConnectionBackend> backend;
+        ConnectionParameters params;
+    };
+    [[nodiscard]] Opening beginOpen();
+    void finishOpen(std::shared_ptr<ConnectionBackend> backend);
+    void failOpen(const DataError &error);
     // beforeDisconnect, close, afterDisconnect; nothing happens when it is not open.
     void close();
     [[nodiscard]] bool isOpen() const;
@@ -122,15 +140,29 @@ public:
     void run(const std::function<void(ConnectionBackend &)> &operation);
     // The backend of the open connection; throws DataError when it is closed.
     [[nodiscard]] ConnectionBackend &backend();
+    // The same, shared: a worker keeps it for as long as its call runs, even when the connection
+    // gave the session up meanwhile (abandonSession).
+    [[nodiscard]] std::shared_ptr<ConnectionBackend> sharedBackend();
+
+    // Gives the session up while a worker's call on it does not end (the server does not answer):
+    // the connection forgets the backend without calling into it again (the worker, which shares
+    // it, frees it once its call returns), its cursors let go of their statements into kept (to be
+    // freed with the worker's work, never here), and the loss is reported: error, afterRollback when
+    // a transaction was open, lost. Returns whether a transaction was open. Never reconnects.
+    bool abandonSession(const DataError &reason, std::vector<std::unique_ptr<StatementBackend>> &kept);
+    // The owner's answer to whether a call that does not end after Cancel is given up (false
+    // without events).
+    [[nodiscard]] bool askAbandonStuckCall();
 
     // Reports an error through the events (error, then loss handling); returns true when the
     // connection was restored and the operation may be tried again, which only holds when no
     // transaction was open before it (see throwLostChanges). A transaction open at the loss is
     // reported as rolled back (afterRollback).
     bool handleError(const DataError &error);
-    // After a restored loss of a connection that had uncommitted work: logs and throws the error
-    // that tells the user the data source rolled that work back.
-    [[noreturn]] static void throwLostChanges(const DataError &loss);
+    // After a loss of a connection that had uncommitted work: logs and throws the error (kind Lost)
+    // that gives the driver's reason and tells the user the data source rolled that work back, and
+    // with statementNotRun that the statement which met the loss was not run.
+    [[noreturn]] static void throwLostChanges(const DataError &loss, bool statementNotRun);
     // Tells the events about a transaction that a statement of this kind started or ended.
     void noteTransactionState(bool wasInTransaction, StatementKind kind);
 
@@ -140,12 +172,14 @@ private:
     void removeCursor(ConnectionRowSource *cursor);
     // Ends every cursor open on the session; called before the backend closes. Never throws.
     void endCursors() noexcept;
+    // The backend for the next open with its parameters, the login prompt answered. Throws DataError.
+    [[nodiscard]] Opening prepareBackend();
     void openBackend();
     // Fails loudly in debug builds when the calling thread is not the connection's user.
     void assertUser() const;
 
     ConnectionEvents *m_events = nullptr;
-    std::unique_ptr<ConnectionBackend> m_backend;
+    std::shared_ptr<ConnectionBackend> m_backend;
     QString m_driverId;
     QString m_definitionName;
     ConnectionParameters m_params;
@@ -153,6 +187,7 @@ private:
     QString m_loginReason;
     bool m_autoReconnect = false;
     int m_queryTimeout = 0;
+    int m_loginTimeout = 0;
 
     // The thread that uses the connection (null: nobody; kLent: a worker, for m_lender).
     std::atomic<void *> m_owner = nullptr;

@@ -38,8 +38,11 @@ public:
     virtual ~ConnectionBackend() = default;
 
     // Opens with the parameter list; user and password have been settled by the caller.
-    // Throws DataError.
+    // Throws DataError. May run on a worker thread while nothing else uses the backend.
     virtual void open(const ConnectionParameters &parameters) = 0;
+    // How long open() may wait for the data source to answer the login; 0 is the driver's default.
+    // Backends of sources that cannot keep anyone waiting ignore it.
+    virtual void setLoginTimeout(int milliseconds) { (void)milliseconds; }
     virtual void close() noexcept = 0;
     [[nodiscard]] virtual bool isOpen() const = 0;
     // A cheap round trip to the server; throws DataError (kind Lost when it is gone).
@@ -55,7 +58,9 @@ public:
     // How the connected source quotes and folds identifiers. Throws DataError when closed.
     [[nodiscard]] virtual IdentifierStyle identifierStyle() = 0;
 
-    // Asks the running statement to stop; it then fails with a DataError of kind Cancelled.
+    // Asks the running statement to stop; it then fails with a DataError of kind Cancelled. Some
+    // drivers wait for the server to answer the request, so callers send it from a thread that may
+    // wait (not the user-interface thread).
     virtual void cancel() noexcept = 0;
     // Seconds-or-finer time limit for each statement; 0 is none. Not every backend supports it;
     // the command executor enforces limits itself as well.

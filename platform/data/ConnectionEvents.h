@@ -25,4 +25,8 @@ public:
     virtual void restored() {}
     // Reconnecting after a loss was given up; the connection is closed.
     virtual void lost() {}
+    // A call on the connection has not ended some seconds after it was cancelled (the server does
+    // not answer): true gives the connection up (it is then lost, and a transaction open on it
+    // reported as rolled back), false waits on and asks again later.
+    virtual bool abandonStuckCall() { return false; }
 };

@@ -37,3 +37,9 @@ void ConnectionRowSource::end() noexcept
     m_statement.reset();
     m_connection = nullptr;
 }
+
+std::unique_ptr<StatementBackend> ConnectionRowSource::abandon() noexcept
+{
+    m_connection = nullptr;
+    return std::move(m_statement);
+}

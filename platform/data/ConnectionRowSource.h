@@ -28,6 +28,9 @@ private:
     friend class Connection;
     // Called by the connection, which forgets the cursor. Never throws.
     void end() noexcept;
+    // Called by the connection that gives its session up while a worker may still be in the
+    // statement: ends the cursor without freeing the statement, which goes to the caller.
+    [[nodiscard]] std::unique_ptr<StatementBackend> abandon() noexcept;
 
     Connection *m_connection;
     std::unique_ptr<StatementBackend> m_statement;

@@ -9,6 +9,7 @@
 #include "platform/data/OdbcStreaming.h"
 #include "platform/data/StandinOdbcDrivers.h"
 #include "platform/data/StatementKind.h"
+#include "platform/data/WorkerGate.h"
 #include "platform/log/Logger.h"
 
 #include <QRegularExpression>
@@ -250,11 +251,25 @@ void OdbcBackend::open(const ConnectionParameters &parameters)
         throw MakeOdbcError(ReadOdbcDiagnostics(SQL_HANDLE_ENV, environment.get()), "SQLAllocHandle", result);
     OdbcConnectionHandle connection(rawConnection);
 
+    if (m_loginTimeoutSeconds > 0) {
+        // A driver that does not know the attribute still connects; the caller's own limit holds.
+        result = SQLSetConnectAttr(connection.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_loginTimeoutSeconds)),
+                                   SQL_IS_UINTEGER);
+        if (!SQL_SUCCEEDED(result))
+            Log().note(QStringLiteral("ODBC: the driver takes no login time limit: %1")
+                           .arg(MakeOdbcError(ReadOdbcDiagnostics(SQL_HANDLE_DBC, connection.get()),
+                                              "SQLSetConnectAttr", result)
+                                    .message()));
+    }
+
     // A failed open is a plain error even when its SQLSTATE is of class 08 ("client unable to
     // establish connection"): nothing was lost.
-    result =
-        SQLDriverConnectW(connection.get(), nullptr, OdbcWide(text), static_cast<SQLSMALLINT>(text.size()),
-                          nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    result = WaitForDataSource([&] {
+        return SQLDriverConnectW(connection.get(), nullptr, OdbcWide(text),
+                                 static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
+                                 SQL_DRIVER_NOPROMPT);
+    });
     if (!SQL_SUCCEEDED(result))
         throw MakeOdbcError(ReadOdbcDiagnostics(SQL_HANDLE_DBC, connection.get()), "SQLDriverConnect",
                             result);
@@ -319,7 +334,8 @@ void OdbcBackend::ping()
     const OdbcStatementHandle statement(rawStatement);
     const QString sql = QStringLiteral("SELECT 1");
     const RunningCall call(*m_session, statement.get());
-    result = SQLExecDirectW(statement.get(), OdbcWide(sql), static_cast<SQLINTEGER>(sql.size()));
+    result = WaitForDataSource(
+        [&] { return SQLExecDirectW(statement.get(), OdbcWide(sql), static_cast<SQLINTEGER>(sql.size())); });
     if (!SQL_SUCCEEDED(result)) {
         const QList<OdbcDiagnostic> records = ReadOdbcDiagnostics(SQL_HANDLE_STMT, statement.get());
         const DataError::Kind kind = m_session->classify(records, call.cancelRequested());
@@ -344,7 +360,8 @@ std::unique_ptr<StatementBackend> OdbcBackend::prepare(const QString &sql)
     OdbcStatementHandle handle(rawStatement);
     {
         const RunningCall call(*m_session, handle.get());
-        result = SQLPrepareW(handle.get(), OdbcWide(sql), static_cast<SQLINTEGER>(sql.size()));
+        result = WaitForDataSource(
+            [&] { return SQLPrepareW(handle.get(), OdbcWide(sql), static_cast<SQLINTEGER>(sql.size())); });
         if (!SQL_SUCCEEDED(result))
             m_session->fail(SQL_HANDLE_STMT, handle.get(), "SQLPrepare", result, call.cancelRequested());
     }
@@ -435,6 +452,11 @@ void OdbcBackend::cancel() noexcept
     SQLCancel(m_session->running);
 }
 
+void OdbcBackend::setLoginTimeout(int milliseconds)
+{
+    m_loginTimeoutSeconds = milliseconds <= 0 ? 0 : (milliseconds + 999) / 1000;
+}
+
 void OdbcBackend::setQueryTimeout(int milliseconds)
 {
     m_session->timeoutSeconds = milliseconds <= 0 ? 0 : (milliseconds + 999) / 1000;
@@ -458,8 +480,9 @@ void OdbcBackend::rollback()
 void OdbcBackend::endTransaction(bool commit)
 {
     m_session->requireConnected();
-    const SQLRETURN result =
-        SQLEndTran(SQL_HANDLE_DBC, m_session->connection.get(), commit ? SQL_COMMIT : SQL_ROLLBACK);
+    const SQLRETURN result = WaitForDataSource([&] {
+        return SQLEndTran(SQL_HANDLE_DBC, m_session->connection.get(), commit ? SQL_COMMIT : SQL_ROLLBACK);
+    });
     if (!SQL_SUCCEEDED(result))
         m_session->fail(SQL_HANDLE_DBC, m_session->connection.get(), "SQLEndTran", result);
     m_session->inTransaction = false;

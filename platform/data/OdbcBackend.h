@@ -66,6 +66,9 @@ public:
     // attributes that stream rows, unless ODBCAdvanced or the data source sets them; the log's
     // connection line says what was added.
     void open(const ConnectionParameters &parameters) override;
+    // SQL_ATTR_LOGIN_TIMEOUT in whole seconds, rounded up (psqlODBC passes it on as libpq's
+    // connect_timeout).
+    void setLoginTimeout(int milliseconds) override;
     void close() noexcept override;
     [[nodiscard]] bool isOpen() const override;
     // Asks the driver whether the connection is dead, then runs "SELECT 1". Only a loss counts:
@@ -101,5 +104,6 @@ private:
 
     QString m_driverId;
     QString m_odbcDriverName;
+    int m_loginTimeoutSeconds = 0;
     std::shared_ptr<Session> m_session;
 };

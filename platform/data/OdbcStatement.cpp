@@ -3,6 +3,7 @@
 #include "platform/data/OdbcSession.h"
 #include "platform/data/OdbcValues.h"
 #include "platform/data/ResultSet.h"
+#include "platform/data/WorkerGate.h"
 #include "platform/log/Logger.h"
 
 #include <QDate>
@@ -90,15 +91,18 @@ public:
         // one ended by a statement.
         if ((m_kind == StatementKind::Commit || m_kind == StatementKind::Rollback) && m_session->manualCommit &&
             !m_session->autocommitOn) {
-            const SQLRETURN ended = SQLEndTran(SQL_HANDLE_DBC, m_session->connection.get(),
-                                               m_kind == StatementKind::Commit ? SQL_COMMIT : SQL_ROLLBACK);
+            const SQLRETURN ended = WaitForDataSource([this] {
+                return SQLEndTran(SQL_HANDLE_DBC, m_session->connection.get(),
+                                  m_kind == StatementKind::Commit ? SQL_COMMIT : SQL_ROLLBACK);
+            });
             if (!SQL_SUCCEEDED(ended))
                 m_session->fail(SQL_HANDLE_DBC, m_session->connection.get(), "SQLEndTran", ended);
             noteTransaction();
             return false;
         }
         const RunningCall call(*m_session, handle());
-        SQLRETURN result = m_call.run ? m_call.run(handle()) : SQLExecute(handle());
+        SQLRETURN result =
+            WaitForDataSource([this] { return m_call.run ? m_call.run(handle()) : SQLExecute(handle()); });
         if (result != SQL_NO_DATA && !SQL_SUCCEEDED(result))
             m_session->fail(SQL_HANDLE_STMT, handle(), m_call.run ? m_call.name : "SQLExecute", result,
                             call.cancelRequested());
@@ -120,7 +124,7 @@ public:
             SQLLEN count = -1;
             if (SQL_SUCCEEDED(SQLRowCount(handle(), &count)) && count >= 0)
                 affected = std::max<qint64>(affected, 0) + count;
-            result = SQLMoreResults(handle());
+            result = WaitForDataSource([this] { return SQLMoreResults(handle()); });
             if (result == SQL_NO_DATA)
                 break;
             if (!SQL_SUCCEEDED(result))
@@ -454,7 +458,7 @@ private:
                 call.throwIfCancelled();
                 m_blockFetched = 0;
                 std::fill(m_blockStatus.begin(), m_blockStatus.end(), SQLUSMALLINT(SQL_ROW_SUCCESS));
-                const SQLRETURN result = SQLFetch(handle());
+                const SQLRETURN result = WaitForDataSource([this] { return SQLFetch(handle()); });
                 if (result == SQL_NO_DATA) {
                     closeCursor();
                     break;
@@ -509,7 +513,7 @@ private:
         qsizetype appended = 0;
         while (appended < maxRows) {
             call.throwIfCancelled();
-            const SQLRETURN result = SQLFetch(handle());
+            const SQLRETURN result = WaitForDataSource([this] { return SQLFetch(handle()); });
             if (result == SQL_NO_DATA) {
                 closeCursor();
                 break;

@@ -155,7 +155,9 @@ bool Query::runOnBackend()
         throw DataError(QStringLiteral("The query has no connection"));
     QStringList names;
     const QString sql = m_preprocess ? Prepare(m_sql, m_macros, &names) : m_sql;
-    auto statement = m_connection->backend().prepare(sql);
+    // Shared with the caller's connection: a worker given up while it waits keeps what it uses.
+    const std::shared_ptr<ConnectionBackend> backend = m_connection->sharedBackend();
+    auto statement = backend->prepare(sql);
     if (m_readsOnly)
         statement->treatAsRead();
     if (!names.isEmpty()) {
@@ -167,9 +169,12 @@ bool Query::runOnBackend()
     const bool hasResult = statement->execute();
     m_rowsAffected = statement->rowsAffected();
     if (hasResult) {
-        m_pending = std::make_unique<ResultSet>(statement->fields());
-        m_pending->setSource(std::make_unique<ConnectionRowSource>(*m_connection, std::move(statement)));
-        m_pending->fetchMore(ResultSet::kBlockSize);
+        // Held here as well as by the query: a worker given up during the first fetch unwinds
+        // through the result set after the query may have let go of it.
+        const auto pending = std::make_shared<ResultSet>(statement->fields());
+        pending->setSource(std::make_unique<ConnectionRowSource>(*m_connection, std::move(statement)));
+        m_pending = pending;
+        pending->fetchMore(ResultSet::kBlockSize);
     }
     return hasResult;
 }

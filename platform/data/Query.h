@@ -96,7 +96,7 @@ private:
     QHash<QString, QString> m_macros;       // case-folded name -> text
     QHash<QString, Parameter> m_parameters; // case-folded name -> value
     std::shared_ptr<ResultSet> m_result;
-    std::unique_ptr<ResultSet> m_pending; // a worker's result until finishRun()
+    std::shared_ptr<ResultSet> m_pending; // a worker's result until finishRun()
     qint64 m_rowsAffected = -1;
     bool m_readOnly = false;
     bool m_preprocess = true;

@@ -133,7 +133,8 @@ bool DataGridModel::needsAllRows(const QList<SortKey> &keys, const QList<QString
 
 bool DataGridModel::hasMoreRows() const
 {
-    return m_rows && !m_rows->allFetched();
+    // A cursor that failed is not tried again: what came is all there is.
+    return m_rows && !m_rows->allFetched() && !m_fetchError;
 }
 
 bool DataGridModel::loadAllRows(const QString &reason)
@@ -175,6 +176,7 @@ bool DataGridModel::ensureAllRows(const QString &reason)
         // As in fetchMore: the cursor is not tried again, and what came is all there is.
         m_fetchError = e;
         announce();
+        Q_EMIT rowsChanged(); // the count is final now
         throw;
     }
     announce();
@@ -768,6 +770,7 @@ void DataGridModel::fetchMore(const QModelIndex &parent)
         m_fetchError = e;
         Log().exception(e);
         Q_EMIT fetchFailed(e.message());
+        Q_EMIT rowsChanged(); // the count is final now
     }
     if (m_rows != fetching || m_rows->rowCount() <= m_loadedRows)
         return;

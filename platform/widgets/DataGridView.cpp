@@ -60,11 +60,12 @@ DataGridView::DataGridView(QWidget *parent)
     m_footer->hide();
     m_filterBox->hide();
 
-    m_model->setRowLoader([this](const QString &reason) {
-        return m_rowLoader->loadAll(m_model->resultSet().get(), reason);
-    });
+    m_model->setRowLoader(
+        [this](const QString &reason) { return m_rowLoader->loadAll(m_model->resultSet(), reason); });
     m_model->setBlockFetcher([this](ResultSet &rows, qsizetype maxRows) {
-        (void)m_rowLoader->fetch(rows, maxRows, QStringLiteral("to scroll"));
+        // The loader shares the model's result: a fetch given up mid-way keeps it alive.
+        if (const std::shared_ptr<ResultSet> &shared = m_model->resultSet(); shared.get() == &rows)
+            (void)m_rowLoader->fetch(shared, maxRows, QStringLiteral("to scroll"));
     });
     connect(m_rowLoader, &GridRowLoader::progress, this, &DataGridView::loadProgress);
     // The moving window: rows are fetched while those loaded end less than two screens below the

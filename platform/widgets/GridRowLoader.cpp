@@ -30,7 +30,7 @@ GridRowLoader::GridRowLoader(QWidget *rowsView, GridNavigator *navigator)
 {
 }
 
-bool GridRowLoader::loadAll(ResultSet *rows, const QString &reason)
+bool GridRowLoader::loadAll(const std::shared_ptr<ResultSet> &rows, const QString &reason)
 {
     if (!rows || rows->allFetched())
         return true;
@@ -38,24 +38,24 @@ bool GridRowLoader::loadAll(ResultSet *rows, const QString &reason)
         return false;
     m_loading = true;
     const auto done = qScopeGuard([this] { m_loading = false; });
-    const bool complete = rows->source()->connection() ? fetch(*rows, -1, reason) : loadHere(*rows, reason);
+    const bool complete = rows->source()->connection() ? fetch(rows, -1, reason) : loadHere(*rows, reason);
     if (!complete)
         Log().message(QStringLiteral("Loading cancelled after %1 rows").arg(QLocale().toString(static_cast<qlonglong>(rows->rowCount()))));
     return complete;
 }
 
-bool GridRowLoader::fetch(ResultSet &rows, qsizetype maxRows, const QString &reason)
+bool GridRowLoader::fetch(const std::shared_ptr<ResultSet> &rows, qsizetype maxRows, const QString &reason)
 {
     // Another command has the connection (the view asked for rows while it waits): not now; the
     // view asks again as it scrolls.
-    const Connection *connection = rows.source() ? rows.source()->connection() : nullptr;
+    const Connection *connection = rows->source() ? rows->source()->connection() : nullptr;
     if (connection && connection->isBusy())
         return false;
     // The fetch appends to the result set on the worker: nothing here reads it until it is over.
     const bool repaint = m_rowsView->updatesEnabled();
     m_rowsView->setUpdatesEnabled(false);
     const OverrideCursor cursor(Qt::WaitCursor);
-    std::atomic<qsizetype> fetched = rows.rowCount();
+    std::atomic<qsizetype> fetched = rows->rowCount();
     QTimer ticker;
     const QLocale locale;
     connect(&ticker, &QTimer::timeout, this, [&] {
@@ -70,7 +70,7 @@ bool GridRowLoader::fetch(ResultSet &rows, qsizetype maxRows, const QString &rea
     const bool complete = CommandExecutor::Fetch(rows, maxRows, CommandOptions{kWaitDialogDelayMs, 0}, m_waitDialog,
                                                  [&fetched](qsizetype count) { fetched = count; });
     if (maxRows < 0)
-        Q_EMIT progress(rows.rowCount());
+        Q_EMIT progress(rows->rowCount());
     return complete;
 }
 

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class GridNavigator;
 class QWidget;
 class ResultSet;
@@ -22,10 +24,10 @@ public:
 
     // The rest of the rows; false when the user stopped it, or a load already runs. reason says
     // why ("to sort", ...). Throws DataError when fetching fails.
-    bool loadAll(ResultSet *rows, const QString &reason);
+    bool loadAll(const std::shared_ptr<ResultSet> &rows, const QString &reason);
     // Up to maxRows more (all when < 0) on the worker; false when the user stopped it or another
     // command has the connection (nothing is fetched then). Throws DataError.
-    bool fetch(ResultSet &rows, qsizetype maxRows, const QString &reason);
+    bool fetch(const std::shared_ptr<ResultSet> &rows, qsizetype maxRows, const QString &reason);
 
 Q_SIGNALS:
     // Rows loaded so far during a load of all rows.

@@ -2,17 +2,24 @@
 #include "Setting/VlDBSettings.h"
 #include "app/ISql.h"
 #include "app/MenuImages.h"
+#include "app/SqlExecution.h"
 #include "database/DMDatabase.h"
 #include "platform/TerminationSignals.h"
+#include "platform/data/ResultSet.h"
 #include "platform/widgets/Application.h"
 #include "system/DMSystem.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/UnansweringServers.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -100,6 +107,128 @@ TEST(TerminationSignal, sigterm_during_a_long_statement_cancels_it_and_shuts_dow
     const bool ended = program.waitForFinished(60000);
     if (!ended)
         program.kill();
+    output += program.readAll();
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+}
+
+constexpr char kBackendLine[] = "quillon-test: backend ";
+
+// The program's part for a server that stops answering: connects, leaves a change uncommitted,
+// says which backend serves it, waits until the test has stopped the server (the file named by
+// QUILLON_TEST_STOPPED appears), then runs a statement that never gets an answer.
+TEST_F(TerminationChild, DISABLED_a_statement_on_a_stopped_server_until_a_termination_signal)
+{
+    const PostgresServer server = PostgresServer::shared();
+    ASSERT_TRUE(server.available());
+    TVlFDConnectionSettings *s = FDConnectionSettings();
+    s->DriverID = QStringLiteral("ODBC");
+    s->ODBCDriver = PostgresServer::odbcDriverName();
+    s->Server = server.folder();
+    s->ODBCAdvanced = QStringLiteral("Port=%1;Database=%2").arg(server.port()).arg(server.database());
+    s->User_Name = server.user();
+    s->Password = server.password();
+    DBSettings()->ConnectOnStartup = false;
+    DBSettings()->PromptOnDisconnect = false;
+    const LogCapture log;
+    auto images = std::make_unique<TMenuImages>();
+    auto window = std::make_unique<TISql>();
+    TerminationSignals signals;
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->Database().ActionDatabaseConnectExecute();
+    ASSERT_TRUE(window->Database().IsConnected());
+    const auto run = [&window](const QString &sql) {
+        window->MemoSQL->setPlainText(sql);
+        window->SQLExecute->trigger();
+    };
+    run(QStringLiteral("CREATE TEMPORARY TABLE pending (n integer)"));
+    run(QStringLiteral("SELECT pg_backend_pid()"));
+    ASSERT_TRUE(window->Database().FDConnection1.inTransaction());
+    std::printf("%s%lld\n", kBackendLine,
+                static_cast<long long>(window->Execution->FDQuery1.resultSet()->integer(0, 0)));
+    std::fflush(stdout);
+    const QString stopped = qEnvironmentVariable("QUILLON_TEST_STOPPED");
+    for (int i = 0; i < 1200 && !QFile::exists(stopped); ++i)
+        QTest::qWait(50);
+    ASSERT_TRUE(QFile::exists(stopped));
+
+    QTimer::singleShot(300, [] {
+        std::puts(kRunning);
+        std::fflush(stdout);
+    });
+    run(QStringLiteral("SELECT 1"));
+
+    Application::SetTerminating(true);
+    window.reset();
+    releaseSingletons();
+    FreeSystemModule();
+    images.reset();
+    Application::SetTerminating(false);
+    EXPECT_TRUE(log.contains("The application is quitting: the call that does not end is given up"))
+        << log.all().toStdString();
+}
+
+// SIGTERM while the server does not answer at all: the statement and its cancel never end, yet the
+// program ends, the normal way, within seconds (it once waited for the server for good).
+TEST(TerminationSignal, sigterm_while_the_server_does_not_answer_ends_the_program)
+{
+    const PostgresServer shared = PostgresServer::shared();
+    if (!shared.available())
+        GTEST_SKIP() << PostgresServer::skipReason().toStdString();
+    QTemporaryDir serverFolder; // the server's user takes it over
+    QTemporaryDir folder;
+    ASSERT_TRUE(serverFolder.isValid() && folder.isValid());
+    const PostgresServer server = shared.privateServer(serverFolder.path());
+    QString serverOutput;
+    ASSERT_TRUE(server.start(&serverOutput)) << serverOutput.toStdString();
+    const StopServerAtEnd stopAtEnd(server);
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUILLON_TEST_PG_DIR"), server.folder());
+    const QString stopped = folder.path() + QStringLiteral("/stopped");
+    environment.insert(QStringLiteral("QUILLON_TEST_STOPPED"), stopped);
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=TerminationChild.DISABLED_a_statement_on_a_stopped_server_"
+                                  "until_a_termination_signal"),
+                   QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray output;
+    const auto readUntil = [&](const char *text) {
+        while (!output.contains(text) && program.state() == QProcess::Running &&
+               program.waitForReadyRead(60000))
+            output += program.readAll();
+        return output.contains(text);
+    };
+    ASSERT_TRUE(readUntil(kBackendLine)) << output.toStdString();
+    ASSERT_TRUE(readUntil("\n")) << output.toStdString();
+    const QRegularExpressionMatch pid =
+        QRegularExpression(QStringLiteral("%1(\\d+)").arg(QLatin1String(kBackendLine)))
+            .match(QString::fromUtf8(output));
+    ASSERT_TRUE(pid.hasMatch()) << output.toStdString();
+    PausedPostgres paused(server, pid.captured(1).toLongLong());
+    if (!paused.stopped()) {
+        program.kill();
+        program.waitForFinished();
+        GTEST_SKIP() << "the server's processes cannot be stopped here";
+    }
+    QFile flag(stopped);
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+    ASSERT_TRUE(readUntil(kRunning)) << output.toStdString();
+    QTest::qWait(500);
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    // Ten seconds are promised; a little more here for a loaded machine.
+    const bool ended = program.waitForFinished(20000);
+    if (!ended)
+        program.kill();
+    paused.resume();
     output += program.readAll();
     ASSERT_TRUE(ended) << output.toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();

@@ -14,14 +14,16 @@
 #include "tests/support/PostgresServer.h"
 #include "tests/support/SqlRows.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/UnansweringServers.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QLineEdit>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -345,6 +347,135 @@ TEST_F(DatabaseModuleOnPostgres, cancel_and_time_limit_end_the_statement_and_kee
         EXPECT_EQ(SelectNumber(5), 5) << "the connection stays usable";
     }
     EXPECT_TRUE(m_questions.isEmpty());
+}
+
+// Presses Cancel as soon as it is shown, and counts the ticks of the window's event loop while it
+// waits: a call that holds the window lets none by.
+class CancellingWait : public WaitIndicator
+{
+public:
+    CancellingWait()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { ++ticks; });
+        m_timer.start(20);
+    }
+    void show(const std::function<void()> &cancel) override
+    {
+        ++shown;
+        cancel();
+    }
+    void hide() override {}
+    int shown = 0;
+    int ticks = 0;
+
+private:
+    QTimer m_timer;
+};
+
+// Connect on start-up to a server that took the connection and never answered froze the window
+// for good (the login ran on the user-interface thread): now it waits on the worker, with Cancel.
+TEST_F(DatabaseModuleOnPostgres,
+       connecting_to_a_server_that_never_answers_keeps_the_window_running_until_cancel)
+{
+    const SilentServer silent;
+    ASSERT_TRUE(silent.listening());
+    const ConnectionParameters parameters = silent.odbcParameters();
+    TVlFDConnectionSettings *s = FDConnectionSettings();
+    s->DriverID = QStringLiteral("ODBC");
+    s->ODBCDriver = PostgresServer::odbcDriverName();
+    s->Server = parameters.value(QStringLiteral("Server"));
+    s->ODBCAdvanced = parameters.value(QStringLiteral("ODBCAdvanced"));
+    s->User_Name = parameters.value(QStringLiteral("User_Name"));
+    s->Password = parameters.value(QStringLiteral("Password"));
+    s->PingConnection = false;
+    m_module = std::make_unique<TDMDatabase>(DatabasePromptBoxes());
+    CancellingWait wait;
+    m_module->Waiting = &wait;
+    m_module->ActionDatabaseConnectExecute();
+    EXPECT_FALSE(m_module->IsConnected());
+    EXPECT_EQ(wait.shown, 1);
+    EXPECT_GT(wait.ticks, 10);
+    EXPECT_TRUE(m_module->ActionDatabaseConnect->isEnabled());
+    EXPECT_TRUE(AlertTexts().contains("Connecting was cancelled.")) << AlertTexts().join(" | ").toStdString();
+}
+
+// A server stopped under the user's transaction: Cancel cannot stop the statement (psqlODBC's
+// cancel waits for the server too), so the module's prompt offers to abandon the connection, and
+// Yes gives it up: lost, Connect enabled again, the window never held.
+TEST_F(DatabaseModuleOnPostgres, a_statement_on_a_stopped_server_is_given_up_through_the_modules_prompt)
+{
+    const std::optional<PostgresServer> server = StartPrivateServer();
+    ASSERT_TRUE(server);
+    const StopServerAtEnd stopAtEnd(*server);
+    UseServer(*server);
+    m_module->ActionDatabaseConnectExecute();
+    ASSERT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
+    Query query(&m_module->FDConnection1);
+    query.setSql(QStringLiteral("CREATE TEMPORARY TABLE pending (n integer)"));
+    CommandExecutor::Run(query, {}, nullptr);
+    query.setSql(QStringLiteral("SELECT pg_backend_pid()"));
+    CommandExecutor::Run(query, {}, nullptr);
+    const qint64 backend = query.resultSet()->integer(0, 0);
+    ASSERT_TRUE(m_module->FDConnection1.inTransaction());
+
+    const PausedPostgres paused(*server, backend);
+    if (!paused.stopped())
+        GTEST_SKIP() << "the server's processes cannot be stopped here";
+    m_answer = true;
+    CancellingWait wait;
+    query.setSql(QStringLiteral("INSERT INTO pending VALUES (1)"));
+    try {
+        CommandExecutor::Run(query, CommandOptions{200, 0, 500}, &wait);
+        ADD_FAILURE() << "the statement ended on a stopped server";
+    } catch (const DataError &e) {
+        EXPECT_EQ(e.kind(), DataError::Kind::Lost);
+        EXPECT_TRUE(e.message().contains("rolled back")) << e.message().toStdString();
+    }
+    ASSERT_EQ(m_questions.size(), 1);
+    EXPECT_TRUE(m_questions.front().startsWith("The data source does not answer"))
+        << m_questions.front().toStdString();
+    EXPECT_GT(wait.ticks, 10);
+    EXPECT_FALSE(m_module->IsConnected());
+    EXPECT_TRUE(m_module->ActionDatabaseConnect->isEnabled());
+    EXPECT_FALSE(m_module->ActionDatabaseDisconnect->isEnabled());
+}
+
+// Disconnect with uncommitted changes on a stopped server: the commit the user chose runs on the
+// worker with the wait dialog (it once froze the window), and is given up like a statement.
+TEST_F(DatabaseModuleOnPostgres, committing_at_disconnect_on_a_stopped_server_keeps_the_window_running)
+{
+    const std::optional<PostgresServer> server = StartPrivateServer();
+    ASSERT_TRUE(server);
+    const StopServerAtEnd stopAtEnd(*server);
+    UseServer(*server);
+    m_module->ActionDatabaseConnectExecute();
+    ASSERT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
+    Query query(&m_module->FDConnection1);
+    query.setSql(QStringLiteral("CREATE TEMPORARY TABLE pending (n integer)"));
+    CommandExecutor::Run(query, {}, nullptr);
+    query.setSql(QStringLiteral("SELECT pg_backend_pid()"));
+    CommandExecutor::Run(query, {}, nullptr);
+    const qint64 backend = query.resultSet()->integer(0, 0);
+    query.close();
+    QStringList errors;
+    m_module->Prompt.AskPendingChanges = [](const QString &, bool) {
+        return DatabasePrompt::PendingChanges::Commit;
+    };
+    m_module->Prompt.ShowError = [&errors](const QString &text) { errors << text; };
+
+    const PausedPostgres paused(*server, backend);
+    if (!paused.stopped())
+        GTEST_SKIP() << "the server's processes cannot be stopped here";
+    m_answer = true; // abandon
+    CancellingWait wait;
+    m_module->Waiting = &wait;
+    m_module->ActionDatabaseDisconnectExecute();
+    EXPECT_EQ(wait.shown, 1);
+    EXPECT_GT(wait.ticks, 10);
+    EXPECT_FALSE(m_module->IsConnected());
+    EXPECT_TRUE(m_module->ActionDatabaseConnect->isEnabled());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains("given up")) << errors.front().toStdString();
 }
 
 } // namespace

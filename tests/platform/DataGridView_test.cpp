@@ -423,6 +423,10 @@ TEST_F(GridView, a_fetch_failure_while_loading_reports_once_and_keeps_the_rows_t
     QTest::qWait(50);
     EXPECT_EQ(m_view.model()->rowCount(), rows->rowCount());
     EXPECT_EQ(failed.count(), 1);
+    // The count is final: no "+" for rows that will never come.
+    EXPECT_FALSE(m_view.navigator()->infoText().endsWith(QLatin1Char('+')))
+        << m_view.navigator()->infoText().toStdString();
+    EXPECT_FALSE(m_view.model()->hasMoreRows());
 
     // Once the cursor failed, the rows that came are all there is.
     EXPECT_TRUE(m_view.sortBy(QStringLiteral("v"), Qt::DescendingOrder));
