@@ -10,6 +10,7 @@
 #include "app/FontChoosers.h"
 #include "app/HelpCommands.h"
 #include "app/ISqlRibbon.h"
+#include "app/LayoutFileSaver.h"
 #include "app/PanelCommands.h"
 #include "app/SchemaCommands.h"
 #include "app/SqlExecution.h"
@@ -128,12 +129,16 @@ TISql::TISql(QWidget *parent)
     m_ribbon->PlaceCommands();
 
     QString layoutProblem;
-    if (const auto layout = MainWindowLayout::Read(LayoutFileName(), &layoutProblem))
-        RestoreLayout(*layout);
+    const std::optional<MainWindowLayout> layout = MainWindowLayout::Read(LayoutFileName(), &layoutProblem);
+    if (layout)
+        RestoreLayout(*layout, !layoutProblem.isEmpty());
     else
         ApplyFirstStartLayout();
     if (!layoutProblem.isEmpty())
         ReportProblem(layoutProblem);
+    KeepLayoutFileCurrent();
+    if (layout && !layoutProblem.isEmpty())
+        LayoutSaver->Schedule(); // what was read of a damaged file is written back at once
 
     Ribbon->setColorScheme(system->SkinName());
     // The window-size commands act on this window; F11 works whenever it is active.
@@ -162,6 +167,26 @@ void TISql::closeEvent(QCloseEvent *event)
         return;
     }
     QMainWindow::closeEvent(event);
+    // Written while the user can still be told that it failed; FormDestroy writes again.
+    if (event->isAccepted())
+        LayoutSaver->WriteNow();
+}
+
+void TISql::KeepLayoutFileCurrent()
+{
+    LayoutFileSaver::Parts parts;
+    parts.layoutFile = LayoutFileName();
+    parts.recentFile = SystemModule()->GetAppDataFolder() + QStringLiteral("/mru.txt");
+    parts.layout = [this] { return CurrentLayout(); };
+    parts.recentFiles = &RecentFiles;
+    LayoutSaver = new LayoutFileSaver(std::move(parts), this);
+    connect(LayoutSaver, &LayoutFileSaver::writeFailed, this, &TISql::ReportProblem);
+    const QAbstractItemModel *history = ListBoxSQLHistory->model();
+    connect(history, &QAbstractItemModel::rowsInserted, LayoutSaver, &LayoutFileSaver::Schedule);
+    connect(history, &QAbstractItemModel::rowsRemoved, LayoutSaver, &LayoutFileSaver::Schedule);
+    connect(history, &QAbstractItemModel::modelReset, LayoutSaver, &LayoutFileSaver::Schedule);
+    connect(history, &QAbstractItemModel::dataChanged, LayoutSaver, &LayoutFileSaver::Schedule);
+    connect(Files, &SqlFileCommands::recentFilesChanged, LayoutSaver, &LayoutFileSaver::Schedule);
 }
 
 QString TISql::LayoutFileName()
@@ -252,7 +277,6 @@ void TISql::CreatePanels()
     historyLayout->setSpacing(2);
     historyLayout->addWidget(HistoryFilter);
     historyLayout->addWidget(ListBoxSQLHistory, 1);
-    connect(HistoryFilter, &QLineEdit::returnPressed, ListBoxSQLHistory, [this] { ListBoxSQLHistory->setFocus(); });
 
     MemoErrorMessages = new QPlainTextEdit(this);
     MemoErrorMessages->setObjectName(QStringLiteral("MemoErrorMessages"));
@@ -304,13 +328,19 @@ void TISql::CreatePanels()
     statusBar()->addWidget(StatusText, 1);
 }
 
-void TISql::RestoreLayout(const MainWindowLayout &layout)
+void TISql::RestoreLayout(const MainWindowLayout &layout, bool damaged)
 {
     m_ribbon->SetRecentFiles(layout.recentFiles);
     Files->SetOpenDialogFolder(layout.openDialogFolder);
     Files->SetSaveDialogFolder(layout.saveDialogFolder);
     if (layout.geometry.isValid())
         setGeometry(OnSomeScreen(layout.geometry));
+    else if (damaged)
+        ApplyFirstStartGeometry();
+    if (damaged && layout.openDialogFolder.isEmpty())
+        Files->SetOpenDialogFolder(SystemModule()->GetAppDocumentsFolder());
+    if (damaged && layout.saveDialogFolder.isEmpty())
+        Files->SetSaveDialogFolder(SystemModule()->GetAppDocumentsFolder());
     if (layout.windowState == MainWindowLayout::WindowState::Maximized)
         setWindowState(Qt::WindowMaximized);
     else if (layout.windowState == MainWindowLayout::WindowState::Minimized)
@@ -321,6 +351,13 @@ void TISql::RestoreLayout(const MainWindowLayout &layout)
 void TISql::ApplyFirstStartLayout()
 {
     History->SetItems(FirstStartHistory());
+    ApplyFirstStartGeometry();
+    Files->SetOpenDialogFolder(SystemModule()->GetAppDocumentsFolder());
+    Files->SetSaveDialogFolder(Files->OpenDialogFolder());
+}
+
+void TISql::ApplyFirstStartGeometry()
+{
     QScreen *screen = QGuiApplication::screenAt(geometry().center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -328,8 +365,6 @@ void TISql::ApplyFirstStartLayout()
         m_firstStart = FirstStartGeometry::For(screen->geometry(), screen->virtualGeometry());
         setGeometry(m_firstStart->window);
     }
-    Files->SetOpenDialogFolder(SystemModule()->GetAppDocumentsFolder());
-    Files->SetSaveDialogFolder(Files->OpenDialogFolder());
 }
 
 void TISql::ShowPanelMenu(const QPoint &globalPos)
@@ -444,8 +479,7 @@ void TISql::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    CurrentLayout().Write(LayoutFileName());
-    RecentFiles.WriteTo(SystemModule()->GetAppDataFolder() + QStringLiteral("/mru.txt"));
+    LayoutSaver->WriteNow();
 }
 
 const QString &TISql::FileName() const
@@ -470,7 +504,7 @@ void TISql::CreateWorkbench()
     execution.fileExport = FileExport;
     execution.frame = FrameQGrid;
     History = new SqlHistory(ListBoxSQLHistory, [this](const QString &statement) { RecallStatement(statement); }, this);
-    connect(HistoryFilter, &QLineEdit::textChanged, History, &SqlHistory::SetFilter);
+    History->SetFilterField(HistoryFilter);
     execution.history = History;
     Execution = new SqlExecution(execution, *m_database);
     SQLExecute = Execution->SQLExecute;
@@ -509,7 +543,7 @@ void TISql::CreateWorkbench()
     schema.editor = MemoSQL;
     schema.messages = MemoErrorMessages;
     schema.messagesPanel = DockPanelMessages;
-    schema.newText = [this] { Files->FileNewExecute(); };
+    schema.newText = [this](const QString &text) { Files->NewText(text); };
     schema.execute = SQLExecute;
     schema.gridMode = CheckBoxGridMode;
     Schema = new SchemaCommands(schema, *m_database);
@@ -563,8 +597,7 @@ void TISql::CreateWorkbench()
 
 void TISql::RecallStatement(const QString &statement)
 {
-    Files->FileNewExecute();
-    MemoSQL->setPlainText(statement);
+    Files->NewText(statement);
     FileSaveAs->setEnabled(true);
 }
 
@@ -597,8 +630,7 @@ void TISql::dxSkinChooserGalleryItem1SkinChange(const QString &name)
 
 void TISql::DBGetTableNamesExecute()
 {
-    Files->FileNewExecute();
-    MemoSQL->appendPlainText(QStringLiteral("select * from sys.systable"));
+    Files->NewText(QStringLiteral("select * from sys.systable"), true);
     SQLExecute->trigger();
 }
 

@@ -14,6 +14,7 @@ class ActivePanelTracker;
 class FontChoosers;
 class HelpCommands;
 class KeyboardStatePanel;
+class LayoutFileSaver;
 class PanelCommands;
 class QAction;
 class QCheckBox;
@@ -35,8 +36,9 @@ class TFrameQGrid;
 class TISqlRibbon;
 
 // The main window: a ribbon over dock panels (SQL editor, history with the schema browser in a tab
-// beside it, results, messages) and a status bar. It restores its layout file "ISql_ui.ini" at construction (or sizes itself for a first
-// start) and writes it, with "mru.txt", when it is destroyed.
+// beside it, results, messages) and a status bar. It restores its layout file "ISql_ui.ini" at
+// construction (or sizes itself for a first start), writes it with "mru.txt" soon after the History
+// or the recent files change, and again when it is closed and destroyed.
 class TISql : public QMainWindow
 {
     Q_OBJECT
@@ -116,6 +118,8 @@ public:
     RecentFilesList RecentFiles;
     SqlFileCommands *Files = nullptr;
     SqlHistory *History = nullptr;
+    // Writes the layout file and "mru.txt" soon after the History or the recent files change.
+    LayoutFileSaver *LayoutSaver = nullptr;
     SqlExecution *Execution = nullptr;
     SchemaCommands *Schema = nullptr;
     ActivePanelTracker *Panels = nullptr;
@@ -145,8 +149,11 @@ protected:
 private:
     void CreateCommands();
     void CreatePanels();
-    void RestoreLayout(const MainWindowLayout &layout);
+    // damaged: what was read of a damaged file; what it lacks takes its first-start value.
+    void RestoreLayout(const MainWindowLayout &layout, bool damaged);
     void ApplyFirstStartLayout();
+    void ApplyFirstStartGeometry();
+    void KeepLayoutFileCurrent();
     void ApplyDesignedDockSizes();
     void CreateWorkbench();
     void RecallStatement(const QString &statement);

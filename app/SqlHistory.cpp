@@ -1,6 +1,7 @@
 #include "app/SqlHistory.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 
 namespace {
@@ -87,6 +88,35 @@ void SqlHistory::SetFilter(const QString &text)
         m_list->setCurrentItem(firstShown, QItemSelectionModel::ClearAndSelect);
 }
 
+void SqlHistory::SetFilterField(QLineEdit *field)
+{
+    m_filterField = field;
+    field->installEventFilter(this);
+    connect(field, &QLineEdit::textChanged, this, &SqlHistory::SetFilter);
+}
+
+bool SqlHistory::FilterFieldKey(const QKeyEvent &key)
+{
+    const int code = key.key();
+    if (code == Qt::Key_Escape && !m_filterField->text().isEmpty()) {
+        m_filterField->clear();
+        return true;
+    }
+    if (code != Qt::Key_Down && code != Qt::Key_PageDown && code != Qt::Key_Return && code != Qt::Key_Enter)
+        return false;
+    QListWidgetItem *firstShown = nullptr;
+    for (int i = 0; i < m_list->count() && !firstShown; ++i)
+        if (!m_list->item(i)->isHidden())
+            firstShown = m_list->item(i);
+    if (!firstShown)
+        return code == Qt::Key_Down || code == Qt::Key_PageDown;
+    m_list->setFocus(Qt::TabFocusReason);
+    const QListWidgetItem *current = m_list->currentItem();
+    if (!current || current->isHidden())
+        m_list->setCurrentItem(firstShown, QItemSelectionModel::ClearAndSelect);
+    return true;
+}
+
 QStringList SqlHistory::Items() const
 {
     QStringList items;
@@ -137,6 +167,8 @@ void SqlHistory::RecallCurrent()
 
 bool SqlHistory::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_filterField && event->type() == QEvent::KeyPress)
+        return FilterFieldKey(*static_cast<QKeyEvent *>(event)) || QObject::eventFilter(watched, event);
     if (watched != m_list)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {

@@ -5,6 +5,9 @@
 
 #include <functional>
 
+class QKeyEvent;
+
+class QLineEdit;
 class QListWidget;
 
 // The History panel's list of executed statements: each distinct statement once (letter case
@@ -32,6 +35,10 @@ public:
     // first one shown when it is hidden, and hidden items are deselected.
     void SetFilter(const QString &text);
     [[nodiscard]] const QString &Filter() const { return m_filter; }
+    // The field the user types the filter into: its text filters the list; Down, Page Down and
+    // Enter move into the list (onto the first statement shown when none is current), Escape
+    // empties it.
+    void SetFilterField(QLineEdit *field);
     // Replaces the items; statements over kMaxStatementBytes are left out.
     void SetItems(const QStringList &statements);
     [[nodiscard]] static bool IsKeepable(const QString &statement);
@@ -48,10 +55,12 @@ protected:
 
 private:
     void RecallCurrent();
+    [[nodiscard]] bool FilterFieldKey(const QKeyEvent &key);
     void Append(const QString &statement);
     [[nodiscard]] bool Matches(const QString &statement) const;
 
     QListWidget *m_list;
+    QLineEdit *m_filterField = nullptr;
     Recall m_recall;
     // The key last pressed while the list had the focus, until its release or the focus leaves.
     int m_pressedKey = 0;
