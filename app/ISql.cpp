@@ -16,6 +16,7 @@
 #include "app/SqlExecution.h"
 #include "app/SqlFileCommands.h"
 #include "app/SqlHistory.h"
+#include "app/SqlHistoryModel.h"
 #include "app/VlDBConnectDialog.h"
 #include "app/WindowCommand.h"
 #include "database/DMDatabase.h"
@@ -48,9 +49,9 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLayout>
-#include <QListWidget>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -181,7 +182,7 @@ void TISql::KeepLayoutFileCurrent()
     parts.recentFiles = &RecentFiles;
     LayoutSaver = new LayoutFileSaver(std::move(parts), this);
     connect(LayoutSaver, &LayoutFileSaver::writeFailed, this, &TISql::ReportProblem);
-    const QAbstractItemModel *history = ListBoxSQLHistory->model();
+    const QAbstractItemModel *history = History->Statements();
     connect(history, &QAbstractItemModel::rowsInserted, LayoutSaver, &LayoutFileSaver::Schedule);
     connect(history, &QAbstractItemModel::rowsRemoved, LayoutSaver, &LayoutFileSaver::Schedule);
     connect(history, &QAbstractItemModel::modelReset, LayoutSaver, &LayoutFileSaver::Schedule);
@@ -269,7 +270,7 @@ void TISql::CreatePanels()
     HistoryFilter->setObjectName(QStringLiteral("HistoryFilter"));
     HistoryFilter->setPlaceholderText(QStringLiteral("Filter history"));
     HistoryFilter->setClearButtonEnabled(true);
-    ListBoxSQLHistory = new QListWidget(history);
+    ListBoxSQLHistory = new QListView(history);
     ListBoxSQLHistory->setObjectName(QStringLiteral("ListBoxSQLHistory"));
     ListBoxSQLHistory->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto *historyLayout = new QVBoxLayout(history);

@@ -21,7 +21,7 @@ class QCheckBox;
 class QDockWidget;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPlainTextEdit;
 class RibbonBar;
 class RibbonGallery;
@@ -79,7 +79,7 @@ public:
     QDockWidget *DockPanelSchema = nullptr;
     SqlEditor *MemoSQL = nullptr;
     SqlFindBar *EditorFindBar = nullptr;
-    QListWidget *ListBoxSQLHistory = nullptr;
+    QListView *ListBoxSQLHistory = nullptr; // shows History's statements through its filter
     QLineEdit *HistoryFilter = nullptr;
     QPlainTextEdit *MemoErrorMessages = nullptr;
     SchemaBrowser *SchemaTree = nullptr;

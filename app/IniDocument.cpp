@@ -1,6 +1,8 @@
 #include "app/IniDocument.h"
 
-#include <QStringDecoder>
+#include <QUtf8StringView>
+
+#include <algorithm>
 
 namespace {
 
@@ -89,13 +91,12 @@ IniDocument IniDocument::Parse(const QByteArray &bytes)
         if (raw.endsWith('\r'))
             raw.chop(1);
 
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-        QString line = utf8.decode(raw);
-        if (utf8.hasError() || HasControlBytes(raw)) {
+        if (!QUtf8StringView(raw).isValidUtf8() || HasControlBytes(raw)) {
             ++doc.m_brokenLines;
             continue;
         }
-        if (doc.m_entries.isEmpty() && line.startsWith(QChar(0xFEFF)))
+        QString line = QString::fromUtf8(raw);
+        if (doc.m_keys.isEmpty() && line.startsWith(QChar(0xFEFF)))
             line.remove(0, 1);
         const QStringView text = QStringView(line).trimmed();
         if (text.isEmpty() || text.startsWith(QLatin1Char(';')) || text.startsWith(QLatin1Char('#')))
@@ -135,16 +136,7 @@ bool IniDocument::contains(const QString &key) const
 QString IniDocument::value(const QString &key) const
 {
     const auto found = m_index.constFind(key);
-    return found == m_index.cend() ? QString() : m_entries.at(*found).value;
-}
-
-QStringList IniDocument::keys() const
-{
-    QStringList keys;
-    keys.reserve(m_entries.size());
-    for (const Entry &entry : m_entries)
-        keys << entry.key;
-    return keys;
+    return found == m_index.cend() ? QString() : m_values.at(*found);
 }
 
 void IniDocument::remove(const QString &key)
@@ -152,21 +144,23 @@ void IniDocument::remove(const QString &key)
     const auto found = m_index.constFind(key);
     if (found == m_index.cend())
         return;
-    m_entries.removeAt(*found);
+    m_keys.removeAt(*found);
+    m_values.removeAt(*found);
     m_index.clear();
-    for (qsizetype i = 0; i < m_entries.size(); ++i)
-        m_index.insert(m_entries.at(i).key, i);
+    for (qsizetype i = 0; i < m_keys.size(); ++i)
+        m_index.insert(m_keys.at(i), i);
 }
 
 void IniDocument::setValue(const QString &key, const QString &value)
 {
     const auto found = m_index.constFind(key);
     if (found != m_index.cend()) {
-        m_entries[*found].value = value;
+        m_values[*found] = value;
         return;
     }
-    m_index.insert(key, m_entries.size());
-    m_entries.append({key, value});
+    m_index.insert(key, m_keys.size());
+    m_keys.append(key);
+    m_values.append(value);
 }
 
 QByteArray IniDocument::toBytes() const
@@ -174,8 +168,8 @@ QByteArray IniDocument::toBytes() const
     // Sections in the order first set, each written once with all of its keys.
     QStringList sections;
     QHash<QString, QList<qsizetype>> members;
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        const QString &key = m_entries.at(i).key;
+    for (qsizetype i = 0; i < m_keys.size(); ++i) {
+        const QString &key = m_keys.at(i);
         const qsizetype slash = key.indexOf(QLatin1Char('/'));
         const QString section = slash < 0 ? QStringLiteral("General") : key.first(slash);
         auto found = members.find(section);
@@ -185,23 +179,34 @@ QByteArray IniDocument::toBytes() const
         }
         found->append(i);
     }
-    QString text;
+    QByteArray bytes;
     for (const QString &section : sections) {
-        if (!text.isEmpty())
-            text += QLatin1Char('\n');
-        text += QLatin1Char('[') + EscapeName(section) + QStringLiteral("]\n");
+        if (!bytes.isEmpty())
+            bytes += '\n';
+        bytes += '[' + EscapeName(section).toUtf8() + "]\n";
         for (const qsizetype i : members.value(section)) {
-            const Entry &entry = m_entries.at(i);
-            const qsizetype slash = entry.key.indexOf(QLatin1Char('/'));
-            text += EscapeName(slash < 0 ? QStringView(entry.key) : QStringView(entry.key).sliced(slash + 1));
-            text += QLatin1Char('=') + EscapeValue(entry.value) + QLatin1Char('\n');
+            const QString &key = m_keys.at(i);
+            const qsizetype slash = key.indexOf(QLatin1Char('/'));
+            bytes += EscapeName(slash < 0 ? QStringView(key) : QStringView(key).sliced(slash + 1)).toUtf8();
+            bytes += '=';
+            bytes += EscapeValue(m_values.at(i)).toUtf8();
+            bytes += '\n';
         }
     }
-    return text.toUtf8();
+    return bytes;
 }
 
 QString IniDocument::EscapeValue(const QString &given)
 {
+    // Most statements need nothing escaped: they are written as they are.
+    const bool plain = std::none_of(given.cbegin(), given.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || u == 0x7f || u == '"' || u == '\\' || u == ';' || u == ',' || u == '=';
+    });
+    if (plain && !given.startsWith(QLatin1Char('@')) && !given.startsWith(QLatin1Char(' ')) &&
+        !given.endsWith(QLatin1Char(' ')))
+        return given;
+
     // QSettings marks its typed values with a leading '@' ("@ByteArray(...)"); a text of that
     // form is written with the '@' doubled.
     const QString value = given.startsWith(QLatin1Char('@')) ? QLatin1Char('@') + given : given;
@@ -265,6 +270,12 @@ QString IniDocument::EscapeValue(const QString &given)
 
 QString IniDocument::UnescapeValue(const QString &text)
 {
+    const bool plain = std::none_of(text.cbegin(), text.cend(),
+                                    [](QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\\'); });
+    if (plain && !text.startsWith(QLatin1Char('@')) &&
+        (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace())))
+        return text;
+
     QString out;
     out.reserve(text.size());
     bool quoted = false;

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +23,7 @@ public:
     // The unescaped value; an empty text for a key that is not there.
     [[nodiscard]] QString value(const QString &key) const;
     // In the order read (or set); a key read twice keeps its first place and its last value.
-    [[nodiscard]] QStringList keys() const;
+    [[nodiscard]] const QStringList &keys() const { return m_keys; }
     void remove(const QString &key);
 
     // Lines that are no text (bytes that are not UTF-8, NUL or other control characters), and
@@ -45,13 +44,9 @@ public:
     [[nodiscard]] static QString UnescapeValue(const QString &text);
 
 private:
-    struct Entry
-    {
-        QString key;
-        QString value;
-    };
-    QList<Entry> m_entries;
-    QHash<QString, qsizetype> m_index; // key -> position in m_entries
+    QStringList m_keys;
+    QStringList m_values;
+    QHash<QString, qsizetype> m_index; // key -> position in m_keys and m_values
     int m_brokenLines = 0;
     int m_otherLines = 0;
     QString m_unendedKey;

@@ -17,7 +17,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QGuiApplication>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -91,9 +91,10 @@ TEST_F(MainWindow, first_start_shows_the_four_panels_and_the_six_history_items)
     EXPECT_EQ(window->DockPanelHistory->windowTitle(), "History");
     EXPECT_EQ(window->DockPanelResults->windowTitle(), "Results");
     EXPECT_EQ(window->DockPanelMessages->windowTitle(), "Messages");
-    ASSERT_EQ(window->ListBoxSQLHistory->count(), 6);
-    EXPECT_EQ(window->ListBoxSQLHistory->item(5)->text(), "SELECT DATEDIFF(day, CURRENT TIMESTAMP, '2012-05-31')");
-    EXPECT_TRUE(window->ListBoxSQLHistory->item(0)->text().contains("/60,  current timestamp"));
+    const QAbstractItemModel *shown = window->ListBoxSQLHistory->model();
+    ASSERT_EQ(shown->rowCount(), 6);
+    EXPECT_EQ(shown->index(5, 0).data().toString(), "SELECT DATEDIFF(day, CURRENT TIMESTAMP, '2012-05-31')");
+    EXPECT_TRUE(shown->index(0, 0).data().toString().contains("/60,  current timestamp"));
     EXPECT_TRUE(QFontInfo(window->MemoSQL->font()).fixedPitch());
     EXPECT_EQ(window->MemoSQL->font().pixelSize(), 13);
     ASSERT_TRUE(window->FirstStart());
@@ -133,18 +134,18 @@ TEST_F(MainWindow, the_layout_file_brings_back_state_and_history_but_never_the_e
     window = std::make_unique<TISql>();
     EXPECT_FALSE(window->FirstStart());
     EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
-    ASSERT_EQ(window->ListBoxSQLHistory->count(), 7);
+    ASSERT_EQ(window->ListBoxSQLHistory->model()->rowCount(), 7);
     EXPECT_EQ(window->History->Items().at(6), "select 1\nfrom dual");
     EXPECT_EQ(window->MemoSQL->toPlainText(), "");
     EXPECT_EQ(window->Files->OpenDialogFolder(), "/some/where");
-    window->ListBoxSQLHistory->clear();
+    window->History->Clear();
     Shutdown(window);
 
     // This run used no files: mru.txt is empty; the cleared history stays cleared.
     ASSERT_TRUE(mru.open(QIODevice::ReadOnly));
     EXPECT_EQ(mru.readAll(), "");
     window = std::make_unique<TISql>();
-    EXPECT_EQ(window->ListBoxSQLHistory->count(), 0);
+    EXPECT_EQ(window->ListBoxSQLHistory->model()->rowCount(), 0);
     Shutdown(window);
 }
 
@@ -478,7 +479,7 @@ TEST_F(MainWindow, replacing_the_editor_text_is_one_step_of_undo)
         {"New", [&] { window->FileNew->trigger(); }},
         {"History recall",
          [&] {
-             window->ListBoxSQLHistory->setCurrentRow(0);
+             window->ListBoxSQLHistory->setCurrentIndex(window->ListBoxSQLHistory->model()->index(0, 0));
              window->History->ListBoxSQLHistoryDblClick();
          }},
         {"F7", [&] { window->DBGetTableNames->trigger(); }},

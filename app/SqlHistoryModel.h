@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QStringList>
+
+// The History's statements, in the order first executed: each shown on one row (its lines joined by
+// a return mark), the whole text as its hint and as Qt::UserRole. Finding an equal statement
+// (letter case aside) does not read the list, so a long History does not slow each execution.
+class SqlHistoryModel final : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    explicit SqlHistoryModel(QObject *parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
+
+    [[nodiscard]] const QStringList &Statements() const { return m_statements; }
+    [[nodiscard]] bool Contains(const QString &statement) const;
+    // Appends the statement as it is (no check for an equal one).
+    void Append(const QString &statement);
+    void SetStatements(const QStringList &statements);
+
+    // A multi-line statement as one row shows it.
+    [[nodiscard]] static QString OneLine(const QString &statement);
+
+private:
+    QStringList m_statements;
+    // Case-folded statements and how many of the list fold to each (the list may hold equal ones
+    // that were set, not added).
+    QHash<QString, int> m_folded;
+};
+
+// The statements that hold a text, ignoring case; an empty text lets all through.
+class SqlHistoryFilter final : public QSortFilterProxyModel
+{
+    Q_OBJECT
+public:
+    explicit SqlHistoryFilter(QObject *parent = nullptr);
+
+    void SetText(const QString &text);
+    [[nodiscard]] const QString &Text() const { return m_text; }
+    [[nodiscard]] bool Accepts(const QString &statement) const;
+
+protected:
+    [[nodiscard]] bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    QString m_text;
+};
