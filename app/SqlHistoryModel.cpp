@@ -32,11 +32,12 @@ bool SqlHistoryModel::removeRows(int row, int count, const QModelIndex &parent)
         return false;
     beginRemoveRows({}, row, row + count - 1);
     for (int i = row; i < row + count; ++i) {
-        const auto found = m_folded.find(m_statements.at(i).toCaseFolded());
+        const auto found = m_folded.find(m_foldedRows.at(i));
         if (found != m_folded.end() && --*found == 0)
             m_folded.erase(found);
     }
     m_statements.remove(row, count);
+    m_foldedRows.remove(row, count);
     endRemoveRows();
     return true;
 }
@@ -51,7 +52,8 @@ void SqlHistoryModel::Append(const QString &statement)
     const int row = static_cast<int>(m_statements.size());
     beginInsertRows({}, row, row);
     m_statements.append(statement);
-    ++m_folded[statement.toCaseFolded()];
+    m_foldedRows.append(statement.toCaseFolded());
+    ++m_folded[m_foldedRows.last()];
     endInsertRows();
 }
 
@@ -59,10 +61,14 @@ void SqlHistoryModel::SetStatements(const QStringList &statements)
 {
     beginResetModel();
     m_statements = statements;
+    m_foldedRows.clear();
+    m_foldedRows.reserve(statements.size());
     m_folded.clear();
     m_folded.reserve(statements.size());
-    for (const QString &statement : statements)
-        ++m_folded[statement.toCaseFolded()];
+    for (const QString &statement : statements) {
+        m_foldedRows.append(statement.toCaseFolded());
+        ++m_folded[m_foldedRows.last()];
+    }
     endResetModel();
 }
 
@@ -87,16 +93,17 @@ void SqlHistoryFilter::SetText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    m_folded.setPattern(text.toCaseFolded());
     invalidateFilter();
 }
 
-bool SqlHistoryFilter::Accepts(const QString &statement) const
+bool SqlHistoryFilter::Accepts(const QString &folded) const
 {
-    return m_text.isEmpty() || statement.contains(m_text, Qt::CaseInsensitive);
+    return m_text.isEmpty() || m_folded.indexIn(folded) >= 0;
 }
 
 bool SqlHistoryFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     const auto *statements = static_cast<const SqlHistoryModel *>(sourceModel());
-    return sourceParent.isValid() || Accepts(statements->Statements().at(sourceRow));
+    return sourceParent.isValid() || Accepts(statements->Folded().at(sourceRow));
 }

@@ -46,7 +46,8 @@ void Report(const char *what, std::vector<double> ms)
     std::printf("%-52s best %9.1f ms   median %9.1f ms\n", what, ms.front(), ms[ms.size() / 2]);
 }
 
-void Measure(const char *what, const std::function<void()> &prepare, const std::function<void()> &run)
+void Measure(const char *what, const std::function<void()> &prepare, const std::function<void()> &run,
+             int per = 1)
 {
     std::vector<double> ms;
     for (int i = 0; i < kRepetitions; ++i) {
@@ -54,7 +55,7 @@ void Measure(const char *what, const std::function<void()> &prepare, const std::
         QElapsedTimer timer;
         timer.start();
         run();
-        ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6 / per);
     }
     Report(what, std::move(ms));
 }
@@ -103,7 +104,8 @@ int main(int argc, char **argv)
                 filter->setText(typed.left(i));
                 window.repaint();
             }
-        });
+        },
+        static_cast<int>(typed.size()));
     filter->clear();
 
     int next = 0;
