@@ -10,11 +10,13 @@
 #include "app/FontChoosers.h"
 #include "app/HelpCommands.h"
 #include "app/ISqlRibbon.h"
+#include "app/LayoutFileSaver.h"
 #include "app/PanelCommands.h"
 #include "app/SchemaCommands.h"
 #include "app/SqlExecution.h"
 #include "app/SqlFileCommands.h"
 #include "app/SqlHistory.h"
+#include "app/SqlHistoryModel.h"
 #include "app/VlDBConnectDialog.h"
 #include "app/WindowCommand.h"
 #include "database/DMDatabase.h"
@@ -48,9 +50,9 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLayout>
-#include <QListWidget>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -130,12 +132,16 @@ TISql::TISql(QWidget *parent)
     m_ribbon->PlaceCommands();
 
     QString layoutProblem;
-    if (const auto layout = MainWindowLayout::Read(LayoutFileName(), &layoutProblem))
-        RestoreLayout(*layout);
+    const std::optional<MainWindowLayout> layout = MainWindowLayout::Read(LayoutFileName(), &layoutProblem);
+    if (layout)
+        RestoreLayout(*layout, !layoutProblem.isEmpty());
     else
         ApplyFirstStartLayout();
     if (!layoutProblem.isEmpty())
         ReportProblem(layoutProblem);
+    KeepLayoutFileCurrent();
+    if (layout && !layoutProblem.isEmpty())
+        LayoutSaver->Schedule(); // what was read of a damaged file is written back at once
 
     Ribbon->setColorScheme(system->SkinName());
     // The window-size commands act on this window; F11 works whenever it is active.
@@ -165,6 +171,26 @@ void TISql::closeEvent(QCloseEvent *event)
         return;
     }
     QMainWindow::closeEvent(event);
+    // Written while the user can still be told that it failed; FormDestroy writes again.
+    if (event->isAccepted())
+        LayoutSaver->WriteNow();
+}
+
+void TISql::KeepLayoutFileCurrent()
+{
+    LayoutFileSaver::Parts parts;
+    parts.layoutFile = LayoutFileName();
+    parts.recentFile = SystemModule()->GetAppDataFolder() + QStringLiteral("/mru.txt");
+    parts.layout = [this] { return CurrentLayout(); };
+    parts.recentFiles = &RecentFiles;
+    LayoutSaver = new LayoutFileSaver(std::move(parts), this);
+    connect(LayoutSaver, &LayoutFileSaver::writeFailed, this, &TISql::ReportProblem);
+    const QAbstractItemModel *history = History->Statements();
+    connect(history, &QAbstractItemModel::rowsInserted, LayoutSaver, &LayoutFileSaver::Schedule);
+    connect(history, &QAbstractItemModel::rowsRemoved, LayoutSaver, &LayoutFileSaver::Schedule);
+    connect(history, &QAbstractItemModel::modelReset, LayoutSaver, &LayoutFileSaver::Schedule);
+    connect(history, &QAbstractItemModel::dataChanged, LayoutSaver, &LayoutFileSaver::Schedule);
+    connect(Files, &SqlFileCommands::recentFilesChanged, LayoutSaver, &LayoutFileSaver::Schedule);
 }
 
 QString TISql::LayoutFileName()
@@ -247,7 +273,7 @@ void TISql::CreatePanels()
     HistoryFilter->setObjectName(QStringLiteral("HistoryFilter"));
     HistoryFilter->setPlaceholderText(QStringLiteral("Filter history"));
     HistoryFilter->setClearButtonEnabled(true);
-    ListBoxSQLHistory = new QListWidget(history);
+    ListBoxSQLHistory = new QListView(history);
     ListBoxSQLHistory->setObjectName(QStringLiteral("ListBoxSQLHistory"));
     ListBoxSQLHistory->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto *historyLayout = new QVBoxLayout(history);
@@ -255,7 +281,6 @@ void TISql::CreatePanels()
     historyLayout->setSpacing(2);
     historyLayout->addWidget(HistoryFilter);
     historyLayout->addWidget(ListBoxSQLHistory, 1);
-    connect(HistoryFilter, &QLineEdit::returnPressed, ListBoxSQLHistory, [this] { ListBoxSQLHistory->setFocus(); });
 
     MemoErrorMessages = new QPlainTextEdit(this);
     MemoErrorMessages->setObjectName(QStringLiteral("MemoErrorMessages"));
@@ -307,13 +332,19 @@ void TISql::CreatePanels()
     statusBar()->addWidget(StatusText, 1);
 }
 
-void TISql::RestoreLayout(const MainWindowLayout &layout)
+void TISql::RestoreLayout(const MainWindowLayout &layout, bool damaged)
 {
     m_ribbon->SetRecentFiles(layout.recentFiles);
     Files->SetOpenDialogFolder(layout.openDialogFolder);
     Files->SetSaveDialogFolder(layout.saveDialogFolder);
     if (layout.geometry.isValid())
         setGeometry(OnSomeScreen(layout.geometry));
+    else if (damaged)
+        ApplyFirstStartGeometry();
+    if (damaged && layout.openDialogFolder.isEmpty())
+        Files->SetOpenDialogFolder(SystemModule()->GetAppDocumentsFolder());
+    if (damaged && layout.saveDialogFolder.isEmpty())
+        Files->SetSaveDialogFolder(SystemModule()->GetAppDocumentsFolder());
     if (layout.windowState == MainWindowLayout::WindowState::Maximized)
         setWindowState(Qt::WindowMaximized);
     else if (layout.windowState == MainWindowLayout::WindowState::Minimized)
@@ -324,6 +355,13 @@ void TISql::RestoreLayout(const MainWindowLayout &layout)
 void TISql::ApplyFirstStartLayout()
 {
     History->SetItems(FirstStartHistory());
+    ApplyFirstStartGeometry();
+    Files->SetOpenDialogFolder(SystemModule()->GetAppDocumentsFolder());
+    Files->SetSaveDialogFolder(Files->OpenDialogFolder());
+}
+
+void TISql::ApplyFirstStartGeometry()
+{
     QScreen *screen = QGuiApplication::screenAt(geometry().center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -331,8 +369,6 @@ void TISql::ApplyFirstStartLayout()
         m_firstStart = FirstStartGeometry::For(screen->geometry(), screen->virtualGeometry());
         setGeometry(m_firstStart->window);
     }
-    Files->SetOpenDialogFolder(SystemModule()->GetAppDocumentsFolder());
-    Files->SetSaveDialogFolder(Files->OpenDialogFolder());
 }
 
 void TISql::ShowPanelMenu(const QPoint &globalPos)
@@ -447,8 +483,7 @@ void TISql::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    CurrentLayout().Write(LayoutFileName());
-    RecentFiles.WriteTo(SystemModule()->GetAppDataFolder() + QStringLiteral("/mru.txt"));
+    LayoutSaver->WriteNow();
 }
 
 const QString &TISql::FileName() const
@@ -473,7 +508,7 @@ void TISql::CreateWorkbench()
     execution.fileExport = FileExport;
     execution.frame = FrameQGrid;
     History = new SqlHistory(ListBoxSQLHistory, [this](const QString &statement) { RecallStatement(statement); }, this);
-    connect(HistoryFilter, &QLineEdit::textChanged, History, &SqlHistory::SetFilter);
+    History->SetFilterField(HistoryFilter);
     execution.history = History;
     Execution = new SqlExecution(execution, *m_database);
     SQLExecute = Execution->SQLExecute;
@@ -512,7 +547,7 @@ void TISql::CreateWorkbench()
     schema.editor = MemoSQL;
     schema.messages = MemoErrorMessages;
     schema.messagesPanel = DockPanelMessages;
-    schema.newText = [this] { Files->FileNewExecute(); };
+    schema.newText = [this](const QString &text) { Files->NewText(text); };
     schema.execute = SQLExecute;
     schema.gridMode = CheckBoxGridMode;
     Schema = new SchemaCommands(schema, *m_database);
@@ -566,8 +601,7 @@ void TISql::CreateWorkbench()
 
 void TISql::RecallStatement(const QString &statement)
 {
-    Files->FileNewExecute();
-    MemoSQL->setPlainText(statement);
+    Files->NewText(statement);
     FileSaveAs->setEnabled(true);
 }
 
@@ -600,8 +634,7 @@ void TISql::dxSkinChooserGalleryItem1SkinChange(const QString &name)
 
 void TISql::DBGetTableNamesExecute()
 {
-    Files->FileNewExecute();
-    MemoSQL->appendPlainText(QStringLiteral("select * from sys.systable"));
+    Files->NewText(QStringLiteral("select * from sys.systable"), true);
     SQLExecute->trigger();
 }
 

@@ -14,13 +14,14 @@ class ActivePanelTracker;
 class FontChoosers;
 class HelpCommands;
 class KeyboardStatePanel;
+class LayoutFileSaver;
 class PanelCommands;
 class QAction;
 class QCheckBox;
 class QDockWidget;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPlainTextEdit;
 class RibbonBar;
 class RibbonGallery;
@@ -35,8 +36,9 @@ class TFrameQGrid;
 class TISqlRibbon;
 
 // The main window: a ribbon over dock panels (SQL editor, history with the schema browser in a tab
-// beside it, results, messages) and a status bar. It restores its layout file "ISql_ui.ini" at construction (or sizes itself for a first
-// start) and writes it, with "mru.txt", when it is destroyed.
+// beside it, results, messages) and a status bar. It restores its layout file "ISql_ui.ini" at
+// construction (or sizes itself for a first start), writes it with "mru.txt" soon after the History
+// or the recent files change, and again when it is closed and destroyed.
 class TISql : public QMainWindow
 {
     Q_OBJECT
@@ -77,7 +79,7 @@ public:
     QDockWidget *DockPanelSchema = nullptr;
     SqlEditor *MemoSQL = nullptr;
     SqlFindBar *EditorFindBar = nullptr;
-    QListWidget *ListBoxSQLHistory = nullptr;
+    QListView *ListBoxSQLHistory = nullptr; // shows History's statements through its filter
     QLineEdit *HistoryFilter = nullptr;
     QPlainTextEdit *MemoErrorMessages = nullptr;
     SchemaBrowser *SchemaTree = nullptr;
@@ -116,6 +118,8 @@ public:
     RecentFilesList RecentFiles;
     SqlFileCommands *Files = nullptr;
     SqlHistory *History = nullptr;
+    // Writes the layout file and "mru.txt" soon after the History or the recent files change.
+    LayoutFileSaver *LayoutSaver = nullptr;
     SqlExecution *Execution = nullptr;
     SchemaCommands *Schema = nullptr;
     ActivePanelTracker *Panels = nullptr;
@@ -145,8 +149,11 @@ protected:
 private:
     void CreateCommands();
     void CreatePanels();
-    void RestoreLayout(const MainWindowLayout &layout);
+    // damaged: what was read of a damaged file; what it lacks takes its first-start value.
+    void RestoreLayout(const MainWindowLayout &layout, bool damaged);
     void ApplyFirstStartLayout();
+    void ApplyFirstStartGeometry();
+    void KeepLayoutFileCurrent();
     void ApplyDesignedDockSizes();
     void CreateWorkbench();
     void RecallStatement(const QString &statement);

@@ -26,14 +26,18 @@ struct MainWindowLayout
     QStringList historyItems;
     QString saveDialogFolder;
 
-    // Null when the file does not exist. A file that cannot be parsed, or that the parser takes
-    // but whose values are not what Write() makes (a number or window state that does not parse, a
-    // list whose size is not a count or whose entries are missing, or only lines that are no
-    // settings), is logged, renamed aside to "<name>.damaged" so that nothing is lost, and also
-    // read as null; problem, when given, then receives what to tell the user. Keys this struct does
-    // not know are no damage.
+    // Null when the file does not exist, or when nothing at all could be read from it. A damaged
+    // file (lines that are no text, a value that does not parse, a list cut short or whose count
+    // is not one, a file of nothing but other text) gives every whole value and list entry that
+    // can still be read; its last line is left out when the file does not end with a line end, as a
+    // file cut short does not. A damaged file is logged and renamed aside to "<name>.damaged";
+    // problem, when given, then receives what to tell the user: what was wrong and what was kept.
+    // Keys this struct does not know, and lines of other text among sound values, are no damage.
     [[nodiscard]] static std::optional<MainWindowLayout> Read(const QString &fileName, QString *problem = nullptr);
-    // Rewrites the file from scratch with exactly these values; failures are logged.
+    // Replaces the file with exactly these values, through a temporary file in the same folder that
+    // is flushed to disk and renamed over it, so that the file is always either the old one or the
+    // new one whole. The History goes last, its count after its items. Throws Exception
+    // naming the file and the system's reason; the old file is then left as it was.
     void Write(const QString &fileName) const;
 };
 

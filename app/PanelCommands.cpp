@@ -2,6 +2,7 @@
 
 #include "app/ActivePanelTracker.h"
 #include "app/SqlHistory.h"
+#include "app/SqlHistoryModel.h"
 #include "app/WindowCommand.h"
 #include "grid/FrameQGrid.h"
 #include "platform/printing/GridPrintReport.h"
@@ -12,7 +13,6 @@
 
 #include <QAction>
 #include <QDockWidget>
-#include <QListWidget>
 #include <QPlainTextEdit>
 
 PanelCommands::PanelCommands(const Parts &parts)
@@ -24,7 +24,7 @@ PanelCommands::PanelCommands(const Parts &parts)
 
     m_sqlReport = std::make_unique<TextPrintReport>(parts.editor);
     m_sqlReport->setHeaderHeightMm(2.54);
-    m_historyReport = std::make_unique<ListPrintReport>(parts.historyList);
+    m_historyReport = std::make_unique<ListPrintReport>(parts.historyList, parts.history->Statements());
     m_messagesReport = std::make_unique<TextPrintReport>(parts.messages);
     m_reports.insert(parts.sqlPanel, m_sqlReport.get());
     m_reports.insert(parts.historyPanel, m_historyReport.get());

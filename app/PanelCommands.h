@@ -9,7 +9,7 @@
 class ActivePanelTracker;
 class ListPrintReport;
 class PrintReport;
-class QListWidget;
+class QAbstractItemView;
 class TextPrintReport;
 class QAction;
 class QDockWidget;
@@ -34,7 +34,7 @@ public:
         QDockWidget *messagesPanel = nullptr;
         SqlEditor *editor = nullptr;
         SqlHistory *history = nullptr;
-        QListWidget *historyList = nullptr;
+        QAbstractItemView *historyList = nullptr;
         QPlainTextEdit *messages = nullptr;
         TFrameQGrid *frame = nullptr;
         QAction *filePrint = nullptr;

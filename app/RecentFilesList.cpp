@@ -2,7 +2,6 @@
 
 #include "platform/Exception.h"
 #include "platform/PrivateFiles.h"
-#include "platform/log/Logger.h"
 
 #include <QSaveFile>
 
@@ -19,7 +18,6 @@ void RecentFilesList::WriteTo(const QString &fileName) const
     for (const QString &path : m_paths)
         text += path.toUtf8() + "\r\n";
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        Log().exception(Exception(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString())));
-    else
-        PrivateFiles::restrict(fileName);
+        throw Exception(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+    PrivateFiles::restrict(fileName);
 }

@@ -12,8 +12,8 @@ public:
     void Remember(const QString &path);
     [[nodiscard]] const QStringList &Paths() const { return m_paths; }
 
-    // Replaces the file with one path per line, each followed by CR LF, in UTF-8. Failures are
-    // logged.
+    // Replaces the file with one path per line, each followed by CR LF, in UTF-8, through a
+    // temporary file renamed over it. Throws Exception naming the file and the system's reason.
     void WriteTo(const QString &fileName) const;
 
 private:

@@ -170,7 +170,6 @@ void SchemaCommands::SelectRows(const CatalogueTable &table, const QString &name
     Log().message(QStringLiteral("Schema: Select Rows of ") + table.name);
     if (m_parts.gridMode)
         m_parts.gridMode->setChecked(true); // rows come as the grid shows them: any size will do
-    m_parts.newText();
-    m_parts.editor->setPlainText(QStringLiteral("SELECT * FROM ") + name);
+    m_parts.newText(QStringLiteral("SELECT * FROM ") + name);
     m_parts.execute->trigger();
 }

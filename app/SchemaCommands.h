@@ -42,7 +42,7 @@ public:
         SqlEditor *editor = nullptr;
         QPlainTextEdit *messages = nullptr;
         QDockWidget *messagesPanel = nullptr;
-        std::function<void()> newText; // File New
+        std::function<void(const QString &text)> newText; // File New with this text instead of none
         QAction *execute = nullptr;
         QCheckBox *gridMode = nullptr; // the window's Grid Mode check box
     };

@@ -124,11 +124,15 @@ void SqlFileCommands::SetFileName(const QString &fileName)
 void SqlFileCommands::FileNewExecute()
 {
     MethodLog log(QStringLiteral("FileNewExecute()"));
+    NewText(QString());
+}
+
+void SqlFileCommands::NewText(const QString &text, bool modified)
+{
     SetFileName(QString());
     m_saveFileName.clear();
-    m_encoding = SqlTextEncoding::Utf8;
-    m_parts.editor.clear();
-    m_parts.editor.setModified(false);
+    m_format = {};
+    m_parts.editor.replaceText(text, modified);
     m_parts.messages->clear();
     m_parts.messages->document()->setModified(false);
     FileSave->setEnabled(false);
@@ -136,6 +140,8 @@ void SqlFileCommands::FileNewExecute()
     m_parts.fileExport->setEnabled(false);
     if (m_parts.clearResults)
         m_parts.clearResults();
+    if (modified)
+        EditorChanged(); // as the change event after an edit
 }
 
 void SqlFileCommands::FileOpenExecute()
@@ -211,6 +217,7 @@ void SqlFileCommands::ReopenRecentFile(int index)
     // Dropped whatever the answer: the entry leads nowhere, and Yes may find the file elsewhere,
     // which then gets an entry of its own.
     pane->removeAt(index);
+    Q_EMIT recentFilesChanged();
     QMessageBox box(
         QMessageBox::Information, Application::Title(),
         QStringLiteral("The file you selected is no longer available. Would you like to look for it "
@@ -235,10 +242,10 @@ bool SqlFileCommands::EditorHasLines() const
 
 void SqlFileCommands::LoadIntoEditor(const QString &path)
 {
-    SqlTextEncoding encoding = SqlTextEncoding::Utf8;
+    SqlTextFormat format;
     const QString text =
-        ReadSqlTextFile(path, &encoding); // before anything changes: a failure leaves the editor as it was
-    m_encoding = encoding;
+        ReadSqlTextFile(path, &format); // before anything changes: a failure leaves the editor as it was
+    m_format = format;
     m_parts.editor.setText(text);
     FileSave->setEnabled(false);
     FileSaveAs->setEnabled(true);
@@ -248,13 +255,13 @@ void SqlFileCommands::WriteEditor(const QString &path)
 {
     const QString text = m_parts.editor.text();
     // A file read as Latin-1 is written back so while its text fits; otherwise the user is told.
-    if (WriteSqlTextFile(path, text, m_encoding) != m_encoding) {
+    const SqlTextFormat used = WriteSqlTextFile(path, text, m_format);
+    if (used.encoding != m_format.encoding)
         m_parts.messages->appendPlainText(
             QStringLiteral("%1 was read as Latin-1, but the text now holds characters Latin-1 cannot: it is "
                            "saved as UTF-8.")
                 .arg(path));
-        m_encoding = SqlTextEncoding::Utf8;
-    }
+    m_format = used;
 }
 
 void SqlFileCommands::Saved()
@@ -266,6 +273,7 @@ void SqlFileCommands::Saved()
 
 void SqlFileCommands::RememberFile()
 {
+    const qsizetype used = m_parts.recentFiles->Paths().size();
     m_parts.recentFiles->Remember(m_fileName);
     const QList<RecentFilesPane::Entry> entries = m_parts.recentPane->entries();
     const bool listed =
@@ -274,4 +282,6 @@ void SqlFileCommands::RememberFile()
     if (!listed)
         m_parts.recentPane->addEntry(
             {m_fileName.mid(m_fileName.lastIndexOf(QLatin1Char('/')) + 1), m_fileName});
+    if (!listed || m_parts.recentFiles->Paths().size() != used)
+        Q_EMIT recentFilesChanged();
 }

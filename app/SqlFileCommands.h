@@ -77,8 +77,12 @@ public:
     [[nodiscard]] const QString &SaveDialogFolder() const { return m_saveFolder; }
     void SetSaveDialogFolder(const QString &folder) { m_saveFolder = folder; }
 
-    // The commands' handlers; the ones that read or write throw Exception (see above).
+    // The commands' handlers; the ones that read or write throw Exception (see above). New, like
+    // every command that replaces the editor's text, leaves the text before one step of undo back.
     void FileNewExecute();
+    // New, with the given text in the editor instead of none (one step of undo, as New); the text
+    // is modified when asked, as if it had been typed.
+    void NewText(const QString &text, bool modified = false);
     void FileOpenExecute();
     void FileSaveExecute();
     void FileSaveAsExecute();
@@ -87,6 +91,8 @@ public:
 
 Q_SIGNALS:
     void fileNameChanged(const QString &fileName);
+    // An entry was added to a recent list, or dropped from the pane.
+    void recentFilesChanged();
 
 private:
     void EditorChanged();
@@ -100,7 +106,7 @@ private:
 
     Parts m_parts;
     QString m_fileName;
-    SqlTextEncoding m_encoding = SqlTextEncoding::Utf8; // of the text read, kept when saving
+    SqlTextFormat m_format; // of the text read, kept when saving
     QString m_openFolder;
     QString m_saveFolder;
     // The Save dialog's file name: where Save writes. The Open dialog's name is cleared before

@@ -1,41 +1,34 @@
 #include "app/SqlHistory.h"
 
+#include "app/SqlHistoryModel.h"
+
 #include <QKeyEvent>
-#include <QListWidget>
+#include <QLineEdit>
+#include <QListView>
 
-namespace {
-constexpr int kStatementRole = Qt::UserRole;
+#include <algorithm>
 
-// A multi-line statement on one row: its lines joined by a return mark.
-QString OneLine(const QString &statement)
-{
-    QString text = statement;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QLatin1Char('\n'), QStringLiteral(" \u21b5 "));
-    return text;
-}
-} // namespace
-
-SqlHistory::SqlHistory(QListWidget *list, Recall recall, QObject *parent)
+SqlHistory::SqlHistory(QListView *list, Recall recall, QObject *parent)
     : QObject(parent)
     , m_list(list)
+    , m_statements(new SqlHistoryModel(this))
+    , m_shown(new SqlHistoryFilter(this))
     , m_recall(std::move(recall))
 {
+    m_shown->setSourceModel(m_statements);
+    m_list->setModel(m_shown);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setUniformItemSizes(true);
     m_list->setTextElideMode(Qt::ElideRight);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->installEventFilter(this);
-    connect(m_list, &QListWidget::itemClicked, this, [this] { ListBoxSQLHistoryClick(); });
-    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { ListBoxSQLHistoryDblClick(); });
+    connect(m_list, &QAbstractItemView::clicked, this, [this] { ListBoxSQLHistoryClick(); });
+    connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { ListBoxSQLHistoryDblClick(); });
 }
 
 bool SqlHistory::Contains(const QString &statement) const
 {
-    for (int i = 0; i < m_list->count(); ++i)
-        if (m_list->item(i)->data(kStatementRole).toString().compare(statement, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return m_statements->Contains(statement);
 }
 
 bool SqlHistory::IsKeepable(const QString &statement)
@@ -51,67 +44,88 @@ bool SqlHistory::Add(const QString &statement)
     if (!IsKeepable(statement))
         return false;
     if (!Contains(statement))
-        Append(statement);
+        m_statements->Append(statement);
     return true;
-}
-
-void SqlHistory::Append(const QString &statement)
-{
-    auto *item = new QListWidgetItem(OneLine(statement), m_list);
-    item->setData(kStatementRole, statement);
-    item->setToolTip(statement);
-    item->setHidden(!Matches(statement));
-}
-
-bool SqlHistory::Matches(const QString &statement) const
-{
-    return m_filter.isEmpty() || statement.contains(m_filter, Qt::CaseInsensitive);
-}
-
-void SqlHistory::SetFilter(const QString &text)
-{
-    m_filter = text.trimmed();
-    QListWidgetItem *firstShown = nullptr;
-    for (int i = 0; i < m_list->count(); ++i) {
-        QListWidgetItem *item = m_list->item(i);
-        const bool shown = Matches(item->data(kStatementRole).toString());
-        item->setHidden(!shown);
-        // Nothing hidden stays selected: Delete acts on what the user sees.
-        if (!shown && item->isSelected())
-            item->setSelected(false);
-        if (shown && !firstShown)
-            firstShown = item;
-    }
-    QListWidgetItem *current = m_list->currentItem();
-    if ((!current || current->isHidden()) && firstShown)
-        m_list->setCurrentItem(firstShown, QItemSelectionModel::ClearAndSelect);
 }
 
 QStringList SqlHistory::Items() const
 {
-    QStringList items;
-    for (int i = 0; i < m_list->count(); ++i)
-        items << m_list->item(i)->data(kStatementRole).toString();
-    return items;
+    return m_statements->Statements();
+}
+
+QStringList SqlHistory::ShownItems() const
+{
+    QStringList shown;
+    for (int row = 0; row < m_shown->rowCount(); ++row)
+        shown << m_shown->index(row, 0).data(Qt::UserRole).toString();
+    return shown;
+}
+
+const QString &SqlHistory::Filter() const
+{
+    return m_shown->Text();
+}
+
+void SqlHistory::SetFilter(const QString &text)
+{
+    const QModelIndex current = m_shown->mapToSource(m_list->currentIndex());
+    m_shown->SetText(text.trimmed());
+    // The view moves a current item that went to a neighbour; it goes to the first shown instead.
+    const QModelIndex stillShown = current.isValid() ? m_shown->mapFromSource(current) : QModelIndex();
+    if (stillShown.isValid())
+        m_list->selectionModel()->setCurrentIndex(stillShown, QItemSelectionModel::NoUpdate);
+    else if (m_shown->rowCount() > 0)
+        m_list->selectionModel()->setCurrentIndex(m_shown->index(0, 0), QItemSelectionModel::ClearAndSelect);
+}
+
+void SqlHistory::SetFilterField(QLineEdit *field)
+{
+    m_filterField = field;
+    field->installEventFilter(this);
+    connect(field, &QLineEdit::textChanged, this, &SqlHistory::SetFilter);
+}
+
+bool SqlHistory::FilterFieldKey(const QKeyEvent &key)
+{
+    const int code = key.key();
+    if (code == Qt::Key_Escape && !m_filterField->text().isEmpty()) {
+        m_filterField->clear();
+        return true;
+    }
+    if (code != Qt::Key_Down && code != Qt::Key_PageDown && code != Qt::Key_Return && code != Qt::Key_Enter)
+        return false;
+    if (m_shown->rowCount() == 0)
+        return code == Qt::Key_Down || code == Qt::Key_PageDown;
+    m_list->setFocus(Qt::TabFocusReason);
+    if (!m_list->currentIndex().isValid())
+        m_list->setCurrentIndex(m_shown->index(0, 0));
+    return true;
 }
 
 void SqlHistory::SetItems(const QStringList &statements)
 {
-    m_list->clear();
+    QStringList kept;
+    kept.reserve(statements.size());
     for (const QString &statement : statements)
         if (IsKeepable(statement))
-            Append(statement);
+            kept << statement;
+    m_statements->SetStatements(kept);
 }
 
 void SqlHistory::Clear()
 {
-    m_list->clear();
+    m_statements->SetStatements({});
+}
+
+QString SqlHistory::CurrentStatement() const
+{
+    return m_list->currentIndex().data(Qt::UserRole).toString();
 }
 
 void SqlHistory::ListBoxSQLHistoryClick()
 {
-    if (const QListWidgetItem *item = m_list->currentItem())
-        m_list->setToolTip(item->data(kStatementRole).toString());
+    if (m_list->currentIndex().isValid())
+        m_list->setToolTip(CurrentStatement());
 }
 
 void SqlHistory::ListBoxSQLHistoryDblClick()
@@ -124,19 +138,37 @@ void SqlHistory::ListBoxSQLHistoryKeyUp(int key)
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         RecallCurrent();
     if (key == Qt::Key_Delete)
-        qDeleteAll(m_list->selectedItems());
+        RemoveSelected();
+}
+
+void SqlHistory::RemoveSelected()
+{
+    // Statements' rows, from the last: each run of neighbours goes in one removal.
+    QList<int> rows;
+    for (const QModelIndex &shown : m_list->selectionModel()->selectedRows())
+        rows << m_shown->mapToSource(shown).row();
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    qsizetype i = 0;
+    while (i < rows.size()) {
+        qsizetype j = i + 1;
+        while (j < rows.size() && rows[j] == rows[j - 1] - 1)
+            ++j;
+        m_statements->removeRows(rows[j - 1], static_cast<int>(j - i));
+        i = j;
+    }
 }
 
 void SqlHistory::RecallCurrent()
 {
-    const QListWidgetItem *item = m_list->currentItem();
-    if (!item || item->isHidden() || !m_recall)
+    if (!m_list->currentIndex().isValid() || !m_recall)
         return;
-    m_recall(item->data(kStatementRole).toString());
+    m_recall(CurrentStatement());
 }
 
 bool SqlHistory::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_filterField && event->type() == QEvent::KeyPress)
+        return FilterFieldKey(*static_cast<QKeyEvent *>(event)) || QObject::eventFilter(watched, event);
     if (watched != m_list)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {

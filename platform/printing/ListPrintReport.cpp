@@ -1,18 +1,20 @@
 #include "platform/printing/ListPrintReport.h"
 
-#include <QListWidget>
+#include <QAbstractItemView>
 
-ListPrintReport::ListPrintReport(QListWidget *list)
+ListPrintReport::ListPrintReport(QAbstractItemView *list, const QAbstractItemModel *rows)
     : m_list(list)
+    , m_rows(rows)
 {
     setSeparated(true);
 }
 
 std::optional<QString> ListPrintReport::nextEntry()
 {
-    if (!m_list || m_next >= m_list->count())
+    const QAbstractItemModel *rows = m_rows ? m_rows.data() : m_list ? m_list->model() : nullptr;
+    if (!m_list || !rows || m_next >= rows->rowCount())
         return std::nullopt;
-    return m_list->item(m_next++)->text();
+    return rows->index(m_next++, 0).data().toString();
 }
 
 QFont ListPrintReport::entryFont() const

@@ -2,19 +2,20 @@
 
 #include "platform/printing/EntryPrintReport.h"
 
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QPointer>
 
-class QListWidget;
-
-// The items of a list widget, one entry each in the list's order and font, a thin line between
-// items; an item of several lines keeps its lines.
+// The items of a list view, one entry each (its display text) in the list's order and font, a thin
+// line between items; an item of several lines keeps its lines.
 class ListPrintReport : public EntryPrintReport
 {
 public:
-    // Not owned: a list that went prints nothing.
-    explicit ListPrintReport(QListWidget *list);
+    // Not owned: a list that went prints nothing. rows, when given, are the rows printed in the
+    // list's font instead of those the list shows (all of them where the list shows a filter).
+    explicit ListPrintReport(QAbstractItemView *list, const QAbstractItemModel *rows = nullptr);
 
-    [[nodiscard]] QListWidget *list() const { return m_list; }
+    [[nodiscard]] QAbstractItemView *list() const { return m_list; }
 
 protected:
     void rewind() override { m_next = 0; }
@@ -22,6 +23,7 @@ protected:
     [[nodiscard]] QFont entryFont() const override;
 
 private:
-    QPointer<QListWidget> m_list;
+    QPointer<QAbstractItemView> m_list;
+    QPointer<const QAbstractItemModel> m_rows;
     int m_next = 0;
 };

@@ -3,6 +3,7 @@
 #include "platform/widgets/SqlEditor.h"
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextDocument>
 
 EditorText::EditorText(QPlainTextEdit *editor)
@@ -42,6 +43,26 @@ void EditorText::setText(const QString &text)
     }
     m_plain->setPlainText(text);
     m_plain->document()->setModified(false);
+}
+
+void EditorText::replaceText(const QString &text, bool modified)
+{
+    // The flag is cleared before the replacement when it is to be set: the replacement sets it, as
+    // any edit does (the SQL editor's flag cannot be set directly).
+    if (modified)
+        setModified(false);
+    if (m_sql) {
+        m_sql->replaceWholeText(text);
+    } else {
+        QTextCursor cursor(m_plain->document());
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(text);
+        cursor.endEditBlock();
+        m_plain->moveCursor(QTextCursor::Start);
+    }
+    if (!modified)
+        setModified(false);
 }
 
 void EditorText::clear()

@@ -29,6 +29,9 @@ public:
     [[nodiscard]] QString text() const;
     // A new text, not modified, with no undo back past it.
     void setText(const QString &text);
+    // A new text that undo can take back in one step to the text before. Modified afterwards when
+    // asked, as after an edit; not modified otherwise.
+    void replaceText(const QString &text, bool modified = false);
     void clear();
     [[nodiscard]] bool isEmpty() const;
     [[nodiscard]] bool isModified() const;

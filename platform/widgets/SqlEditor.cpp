@@ -172,6 +172,19 @@ void SqlEditor::clear()
     setPlainText(QString());
 }
 
+void SqlEditor::replaceWholeText(const QString &text)
+{
+    clearMark();
+    const QByteArray bytes = text.toUtf8();
+    // One replacement, which Scintilla keeps as one step of undo.
+    SendScintilla(SCI_SETTARGETRANGE, 0L, static_cast<long>(length()));
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    SendScintilla(SCI_GOTOPOS, 0L);
+    m_largestInsert = 0;
+    fitPositionCache(LongestLine(text));
+    reportChange();
+}
+
 void SqlEditor::insertPlainText(const QString &text)
 {
     replaceSelectedText(text);

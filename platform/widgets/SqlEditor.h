@@ -36,6 +36,9 @@ public:
     void setPlainText(const QString &text);
     // Empties the text as setPlainText does.
     void clear() override;
+    // Replaces the whole text as one step of undo: undo brings the text before back. Modified
+    // afterwards, as an edit is; the caret goes to the start.
+    void replaceWholeText(const QString &text);
     // Replaces the selection, or inserts at the cursor, as typing would (undoable, modified), and
     // leaves the cursor after the text.
     void insertPlainText(const QString &text);

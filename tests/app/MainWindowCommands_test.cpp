@@ -26,21 +26,21 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFile>
 #include <QFontComboBox>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QToolBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
-#include <QDialog>
 
 namespace {
 
@@ -158,13 +158,13 @@ TEST_F(MainWindowCommands, clear_empties_the_panel_last_worked_in_and_nothing_el
     m_window->SQLExecute->trigger();
     ASSERT_EQ(Grid()->columnCount(), 1);
     m_window->SetFileName(home() + "/q.sql");
-    const int historyItems = m_window->ListBoxSQLHistory->count();
+    const qsizetype historyItems = m_window->History->Items().size();
     ASSERT_GT(historyItems, 0);
 
     Focus(m_window->ListBoxSQLHistory);
     EXPECT_EQ(m_window->Panels->ActivePanel(), m_window->DockPanelHistory);
     m_window->HistoryClear->trigger();
-    EXPECT_EQ(m_window->ListBoxSQLHistory->count(), 0);
+    EXPECT_EQ(m_window->History->Items().size(), 0);
     EXPECT_EQ(m_window->MemoSQL->toPlainText(), "select 1 as one");
 
     // Focus leaving for the ribbon keeps the panel active.

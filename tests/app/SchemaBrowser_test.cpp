@@ -121,6 +121,9 @@ TEST_F(SchemaPanel, select_rows_runs_a_new_text_in_grid_mode)
     Connect();
     ASSERT_EVENTUALLY_EQ(Shown()->rowCount(), 5);
     m_window->CheckBoxGridMode->setChecked(false);
+    m_window->MemoSQL->setPlainText("draft");
+    m_window->MemoSQL->setCursorOffset(5);
+    m_window->MemoSQL->insertPlainText(" never saved");
     Tree()->setCurrentIndex(Row("order lines"));
     ASSERT_TRUE(Browser()->SelectRows->isEnabled());
     Browser()->SelectRows->trigger();
@@ -128,6 +131,10 @@ TEST_F(SchemaPanel, select_rows_runs_a_new_text_in_grid_mode)
     ASSERT_EVENTUALLY_EQ(Grid()->columnCount(), 1);
     EXPECT_TRUE(m_window->CheckBoxGridMode->isChecked());
     EXPECT_TRUE(m_window->MemoErrorMessages->toPlainText().startsWith("Execution time: "));
+
+    // The text it replaced is one undo away.
+    QTest::keyClick(m_window->MemoSQL, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(m_window->MemoSQL->toPlainText(), "draft never saved");
 }
 
 // Cancels at the indicator once the worker has read the first block of the table list.

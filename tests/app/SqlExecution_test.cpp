@@ -23,7 +23,7 @@
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -77,7 +77,7 @@ protected:
 TEST_F(Execute, a_result_set_shows_in_the_grid_with_three_timing_lines_and_results_in_front)
 {
     m_window->DockPanelMessages->raise();
-    const int historyBefore = m_window->ListBoxSQLHistory->count();
+    const qsizetype historyBefore = m_window->History->Items().size();
     Run("\n\nSELECT id, name FROM t ORDER BY id   ");
 
     const QStringList lines = Messages();
@@ -89,7 +89,7 @@ TEST_F(Execute, a_result_set_shows_in_the_grid_with_three_timing_lines_and_resul
     EXPECT_EQ(FrontPanel(), "Results");
     EXPECT_TRUE(m_window->SQLExecute->isEnabled());
     EXPECT_TRUE(m_window->FileExport->isEnabled());
-    ASSERT_EQ(m_window->ListBoxSQLHistory->count(), historyBefore + 1);
+    ASSERT_EQ(m_window->History->Items().size(), historyBefore + 1);
     EXPECT_EQ(m_window->History->Items().last(), "SELECT id, name FROM t ORDER BY id");
     EXPECT_EQ(m_window->Execution->FDQuery1.sql(), "SELECT id, name FROM t ORDER BY id");
 
@@ -225,10 +225,10 @@ TEST_F(Execute, an_empty_editor_does_nothing_and_blank_lines_run_as_an_empty_com
 TEST_F(Execute, the_same_statement_in_other_letter_case_adds_no_history_item)
 {
     Run("select count(*) from t");
-    const int count = m_window->ListBoxSQLHistory->count();
+    const qsizetype count = m_window->History->Items().size();
     Run("SELECT COUNT(*) FROM T");
     Run("  select count(*) from t\n");
-    EXPECT_EQ(m_window->ListBoxSQLHistory->count(), count);
+    EXPECT_EQ(m_window->History->Items().size(), count);
 }
 
 // F9, a click or a shortcut that the user gives while a statement runs is dropped, not run after
@@ -382,24 +382,25 @@ TEST_F(History, recall_replaces_the_editor_text_and_discards_the_file_name_witho
     m_window->History->SetItems({"select 1", "select a,\n  b\nfrom t"});
     m_window->SetFileName(home() + "/q.sql");
     m_window->MemoSQL->setPlainText("unsaved work");
-    QListWidget *list = m_window->ListBoxSQLHistory;
+    QListView *list = m_window->ListBoxSQLHistory;
+    const auto row = [list](int i) { return list->model()->index(i, 0); };
 
-    list->setCurrentRow(-1);
+    list->setCurrentIndex({});
     list->clearSelection();
     KeyUp(Qt::Key_Return);
     EXPECT_EQ(m_window->MemoSQL->toPlainText(), "unsaved work") << "no current item: nothing happens";
 
-    list->setCurrentRow(1);
+    list->setCurrentIndex(row(1));
     KeyUp(Qt::Key_Return);
     EXPECT_EQ(m_window->MemoSQL->toPlainText(), "select a,\n  b\nfrom t");
     EXPECT_EQ(m_window->MemoSQL->lines(), 3);
     EXPECT_EQ(m_window->FileName(), "");
     EXPECT_TRUE(m_window->FileSaveAs->isEnabled());
     EXPECT_EQ(m_window->History->Items().size(), 2) << "recall does not change the history";
-    EXPECT_EQ(list->item(1)->toolTip(), "select a,\n  b\nfrom t");
+    EXPECT_EQ(row(1).data(Qt::ToolTipRole).toString(), "select a,\n  b\nfrom t");
 
-    list->setCurrentRow(0);
-    const QPoint first = list->visualItemRect(list->item(0)).center();
+    list->setCurrentIndex(row(0));
+    const QPoint first = list->visualRect(row(0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first);
     EXPECT_EQ(m_window->MemoSQL->toPlainText(), "select 1");
@@ -408,9 +409,9 @@ TEST_F(History, recall_replaces_the_editor_text_and_discards_the_file_name_witho
 TEST_F(History, delete_removes_every_selected_item_and_clear_empties_the_list_for_good)
 {
     m_window->History->SetItems({"a", "b", "c", "d", "e"});
-    QListWidget *list = m_window->ListBoxSQLHistory;
+    QListView *list = m_window->ListBoxSQLHistory;
     for (const int row : {0, 2, 4})
-        list->item(row)->setSelected(true);
+        list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select);
     KeyUp(Qt::Key_Delete);
     EXPECT_EQ(m_window->History->Items(), (QStringList{"b", "d"}));
 

@@ -12,9 +12,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <functional>
@@ -170,7 +171,7 @@ TEST_F(SqlFileCommandsTest, save_of_an_untitled_text_asks_once_and_then_writes_w
     EXPECT_EQ(commands->FileName(), path);
     ASSERT_EQ(names.size(), 1);
     EXPECT_EQ(names[0][0].toString(), path);
-    EXPECT_EQ(bytesOf(path), "select 1\r\nfrom t\r\n");
+    EXPECT_EQ(bytesOf(path), "select 1\nfrom t\n");
     EXPECT_FALSE(editor->document()->isModified());
     EXPECT_EQ(saveEnabling(), std::make_pair(false, true));
     EXPECT_EQ(commands->SaveDialogFolder(), home() + "/sub");
@@ -181,8 +182,58 @@ TEST_F(SqlFileCommandsTest, save_of_an_untitled_text_asks_once_and_then_writes_w
     EXPECT_EQ(saveEnabling(), std::make_pair(true, true));
     commands->FileSaveExecute();
     EXPECT_EQ(requests.size(), 1);
-    EXPECT_EQ(bytesOf(path), "select 1\r\nfrom t\r\nwhere 1 = 1\r\n");
+    EXPECT_EQ(bytesOf(path), "select 1\nfrom t\nwhere 1 = 1\n");
     EXPECT_EQ(paneTexts().size(), 1);
+}
+
+// A file saved after a one-line edit differs from what was read in that line only: the line ends,
+// the byte order mark and the encoding it was read with stay (UTF-16 included); a New text saved to a
+// new file gets LF.
+TEST_F(SqlFileCommandsTest, save_writes_a_file_back_with_the_line_ends_and_mark_it_was_read_with)
+{
+    const QByteArray utf16("\xFF\xFE"
+                           "a\0\r\0\n\0b\0\r\0\n\0",
+                           14);
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"a\nb\n", "a\nB\n"},
+        {"\xEF\xBB\xBF"
+         "a\r\nb",
+         "\xEF\xBB\xBF"
+         "a\r\nB"},
+        {"a\rb\r", "a\rB\r"},
+        {utf16, QByteArray(utf16).replace(QByteArray("b\0", 2), QByteArray("B\0", 2))},
+    };
+    for (const auto &[read, written] : cases) {
+        const QString path = writeFile("q.sql", read);
+        open(path);
+        QTextCursor cursor(editor->document()->findBlockByNumber(1)); // "b" selected and typed over
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText("B");
+        commands->FileSaveExecute();
+        EXPECT_EQ(bytesOf(path), written) << read.toHex().toStdString();
+    }
+
+    commands->FileNewExecute();
+    type("x\ny");
+    answers = {home() + "/new.sql"};
+    commands->FileSaveExecute();
+    EXPECT_EQ(bytesOf(home() + "/new.sql"), "x\ny\n");
+}
+
+// New replaces the text with none, and the text before comes back with one undo.
+TEST_F(SqlFileCommandsTest, new_is_one_step_of_undo)
+{
+    type("select 1");
+    commands->NewText("select 2");
+    EXPECT_EQ(editor->toPlainText(), "select 2");
+    EXPECT_FALSE(editor->document()->isModified());
+    commands->FileNewExecute();
+    EXPECT_EQ(editor->toPlainText(), "");
+    EXPECT_FALSE(editor->document()->isModified());
+    editor->undo();
+    EXPECT_EQ(editor->toPlainText(), "select 2");
+    editor->undo();
+    EXPECT_EQ(editor->toPlainText(), "select 1");
 }
 
 TEST_F(SqlFileCommandsTest, cancelling_a_dialog_changes_nothing)

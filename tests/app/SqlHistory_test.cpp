@@ -1,7 +1,8 @@
 #include "app/SqlHistory.h"
 
 #include <QDialog>
-#include <QListWidget>
+#include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -19,9 +20,12 @@ protected:
     void SetUp() override
     {
         m_window.setLayout(new QVBoxLayout);
-        m_list = new QListWidget(&m_window);
+        m_filter = new QLineEdit(&m_window);
+        m_list = new QListView(&m_window);
+        m_window.layout()->addWidget(m_filter);
         m_window.layout()->addWidget(m_list);
         m_history = std::make_unique<SqlHistory>(m_list, [this](const QString &s) { m_editor = s; });
+        m_history->SetFilterField(m_filter);
         Reset();
         m_window.show();
         m_window.activateWindow();
@@ -32,12 +36,16 @@ protected:
     void Reset()
     {
         m_history->SetItems({"select 1", "select 2", "select 3"});
-        m_list->setCurrentRow(1);
+        SetCurrentRow(1);
         m_editor = QStringLiteral("unsaved work");
     }
 
+    void SetCurrentRow(int row) { m_list->setCurrentIndex(m_list->model()->index(row, 0)); }
+    [[nodiscard]] int CurrentRow() const { return m_list->currentIndex().row(); }
+
     QWidget m_window;
-    QListWidget *m_list = nullptr;
+    QLineEdit *m_filter = nullptr;
+    QListView *m_list = nullptr;
     std::unique_ptr<SqlHistory> m_history;
     QString m_editor;
 };
@@ -110,22 +118,18 @@ TEST_F(HistoryKeys, statements_over_one_mebibyte_are_not_kept)
 TEST_F(HistoryKeys, the_filter_narrows_the_list_and_recall_and_delete_act_on_what_it_shows)
 {
     m_history->SetItems({"SELECT * FROM orders", "select 2", "DELETE FROM Orders WHERE id = 1", "select 3"});
-    m_list->setCurrentRow(1);
-    m_list->item(1)->setSelected(true);
+    SetCurrentRow(1);
     m_history->SetFilter("  ORDERS ");
-    QStringList shown;
-    for (int i = 0; i < m_list->count(); ++i)
-        if (!m_list->item(i)->isHidden())
-            shown << m_list->item(i)->text();
-    EXPECT_EQ(shown, QStringList({"SELECT * FROM orders", "DELETE FROM Orders WHERE id = 1"}));
-    EXPECT_EQ(m_list->currentRow(), 0); // the current item was hidden
-    EXPECT_FALSE(m_list->item(1)->isSelected());
+    EXPECT_EQ(m_history->ShownItems(),
+              QStringList({"SELECT * FROM orders", "DELETE FROM Orders WHERE id = 1"}));
+    EXPECT_EQ(CurrentRow(), 0); // the current item was hidden
+    EXPECT_EQ(m_list->selectionModel()->selectedRows().size(), 1);
 
     // Down, then Enter: the second statement shown.
     QTest::keyClick(m_list, Qt::Key_Down);
     QTest::keyClick(m_list, Qt::Key_Return);
     EXPECT_EQ(m_editor, "DELETE FROM Orders WHERE id = 1");
-    const QPoint first = m_list->visualItemRect(m_list->item(0)).center();
+    const QPoint first = m_list->visualRect(m_list->model()->index(0, 0)).center();
     QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, first);
     QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, {}, first);
     EXPECT_EQ(m_editor, "SELECT * FROM orders");
@@ -133,8 +137,8 @@ TEST_F(HistoryKeys, the_filter_narrows_the_list_and_recall_and_delete_act_on_wha
     // A statement added while filtering shows only when it matches; the stored list keeps all.
     m_history->Add("select 4");
     m_history->Add("UPDATE orders SET x = 1");
-    EXPECT_TRUE(m_list->item(4)->isHidden());
-    EXPECT_FALSE(m_list->item(5)->isHidden());
+    EXPECT_EQ(m_history->ShownItems().size(), 3);
+    EXPECT_EQ(m_history->ShownItems().last(), "UPDATE orders SET x = 1");
     EXPECT_EQ(m_history->Items().size(), 6);
 
     // Delete removes only what is selected among the items shown.
@@ -142,8 +146,43 @@ TEST_F(HistoryKeys, the_filter_narrows_the_list_and_recall_and_delete_act_on_wha
     QTest::keyClick(m_list, Qt::Key_Delete);
     EXPECT_EQ(m_history->Items(), QStringList({"select 2", "select 3", "select 4"}));
     m_history->SetFilter({});
-    EXPECT_EQ(m_list->count(), 3);
-    EXPECT_FALSE(m_list->item(0)->isHidden());
+    EXPECT_EQ(m_history->ShownItems(), m_history->Items());
+}
+
+// From the filter field, Down, Page Down and Enter go into the list, onto the first statement shown
+// when none is current; Escape empties the field. The Enter does not recall on its way.
+TEST_F(HistoryKeys, down_and_enter_in_the_filter_move_into_the_list)
+{
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Return, Qt::Key_Enter}) {
+        m_filter->setFocus();
+        m_list->setCurrentIndex({});
+        QTest::keyClicks(m_filter, "select");
+        QTest::keyClick(m_filter, key);
+        EXPECT_TRUE(m_list->hasFocus()) << key;
+        EXPECT_EQ(CurrentRow(), 0) << key;
+        EXPECT_EQ(m_editor, "unsaved work") << key;
+        m_filter->setFocus();
+        QTest::keyClick(m_filter, Qt::Key_Escape);
+        EXPECT_EQ(m_filter->text(), "") << key;
+        EXPECT_EQ(m_history->ShownItems().size(), 3) << key;
+    }
+    // Then Enter on the list recalls.
+    QTest::keyClick(m_list, Qt::Key_Return);
+    EXPECT_EQ(m_editor, "select 1");
+}
+
+// Equal statements are found without reading the list: letter case aside, and after removals.
+TEST_F(HistoryKeys, an_equal_statement_is_added_once_whatever_its_letter_case)
+{
+    EXPECT_TRUE(m_history->Add("SELECT 2"));
+    EXPECT_TRUE(m_history->Add(QString::fromUtf8("select '\xC3\x84'")));
+    EXPECT_TRUE(m_history->Add(QString::fromUtf8("SELECT '\xC3\xA4'")));
+    EXPECT_EQ(m_history->Items(),
+              QStringList({"select 1", "select 2", "select 3", QString::fromUtf8("select '\xC3\x84'")}));
+    SetCurrentRow(1);
+    QTest::keyClick(m_list, Qt::Key_Delete);
+    EXPECT_TRUE(m_history->Add("Select 2"));
+    EXPECT_EQ(m_history->Items().last(), "Select 2");
 }
 
 } // namespace

@@ -59,6 +59,34 @@ TEST(SqlEditor, keeps_text_as_it_is_and_tells_whether_it_was_changed)
     EXPECT_EQ(editor.toPlainText(), text);
 }
 
+// A whole new text is one step of undo, whatever the lengths (the text before may be empty, or
+// several lines of characters beyond ASCII); each replacement reports its change once.
+TEST(SqlEditor, replacing_the_whole_text_is_one_step_of_undo)
+{
+    SqlEditor editor;
+    int changes = 0;
+    QObject::connect(&editor, &SqlEditor::textChanged, &editor, [&changes] { ++changes; });
+    const QString typed = QString::fromUtf8("SELECT 'Zoë'\nFROM t");
+    editor.setPlainText(QString());
+    editor.insert(typed);
+    editor.markRange(0, 6);
+    changes = 0;
+    editor.replaceWholeText(QStringLiteral("select 1"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(editor.toPlainText(), "select 1");
+    EXPECT_EQ(editor.cursorOffset(), 0);
+    EXPECT_FALSE(editor.hasMark());
+    EXPECT_TRUE(editor.isModified());
+    editor.replaceWholeText(QString());
+    EXPECT_TRUE(editor.isEmpty());
+    editor.undo();
+    EXPECT_EQ(editor.toPlainText(), "select 1");
+    editor.undo();
+    EXPECT_EQ(editor.toPlainText(), typed);
+    editor.redo();
+    EXPECT_EQ(editor.toPlainText(), "select 1");
+}
+
 TEST(SqlEditor, answers_as_a_plain_text_editor_with_offsets_that_count_as_qstring_does)
 {
     SqlEditor editor;
