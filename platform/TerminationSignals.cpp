@@ -1,6 +1,7 @@
 #include "platform/TerminationSignals.h"
 
 #include "platform/log/Logger.h"
+#include "platform/widgets/InputBlocker.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -59,6 +60,9 @@ void TerminationSignals::signalled()
     unsigned char byte = 0;
     while (::read(g_pipe[0], &byte, 1) == 1)
         Log().note(QStringLiteral("Signal %1: quitting").arg(int(byte)));
+    // Long work that watches for Esc (an export, a load) stops as Esc stops it: the event loops
+    // end only once it returns.
+    InputBlocker::cancelAll();
     // exit(), not quit(): quit() asks the windows to close, and a window may ask the user a
     // question that nobody is there to answer.
     QCoreApplication::exit(0);
