@@ -96,6 +96,7 @@ PrintPreviewDialog::PrintPreviewDialog(PrintReport &report, QWidget *parent)
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setWidget(m_view);
+    m_scroll->viewport()->installEventFilter(this);
     m_progressLabel = new QLabel(this);
     m_progressLabel->setObjectName(QStringLiteral("PreviewProgress"));
     m_progressLabel->hide();
@@ -244,8 +245,10 @@ void PrintPreviewDialog::done(int result)
     QDialog::done(result);
 }
 
-void PrintPreviewDialog::resizeEvent(QResizeEvent *event)
+bool PrintPreviewDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    applyFit();
+    // The fit follows the room the page has, once the layout has given it.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        applyFit();
+    return QDialog::eventFilter(watched, event);
 }

@@ -47,7 +47,7 @@ public:
     void done(int result) override;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class Fit { None, Width, Page };
