@@ -22,6 +22,7 @@ PreviewPageView::PreviewPageView(QWidget *parent)
 void PreviewPageView::setPage(const QPicture &picture, const QPageLayout &layout, int resolution)
 {
     m_picture = picture;
+    m_image = QImage();
     m_layout = layout;
     m_resolution = resolution;
     resize(sizeHint());
@@ -32,6 +33,7 @@ void PreviewPageView::setPage(const QPicture &picture, const QPageLayout &layout
 void PreviewPageView::setZoom(double zoom)
 {
     m_zoom = zoom;
+    m_image = QImage();
     resize(sizeHint());
     updateGeometry();
     update();
@@ -59,12 +61,22 @@ void PreviewPageView::paintEvent(QPaintEvent *)
     painter.fillRect(paper, Qt::white);
     if (m_picture.isNull())
         return;
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                           QPainter::SmoothPixmapTransform);
-    painter.setClipRect(paper);
-    const QPointF margin = m_layout.paintRect(QPageLayout::Point).topLeft() * m_zoom;
-    painter.translate(paper.topLeft() + margin);
-    const double scale = m_zoom * 72.0 / m_resolution;
-    painter.scale(scale, scale);
-    painter.drawPicture(0, 0, m_picture);
+    // Played onto an image of the paper, kept until the page or the zoom changes, which is drawn:
+    // played straight onto the widget, the title in the page's header band did not show.
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = (paperSize * ratio).toSize();
+    if (m_image.size() != pixels) {
+        m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_image.fill(Qt::white);
+        QPainter page(&m_image);
+        page.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                            QPainter::SmoothPixmapTransform);
+        page.translate(m_layout.paintRect(QPageLayout::Point).topLeft() * m_zoom * ratio);
+        const double scale = m_zoom * ratio * 72.0 / m_resolution;
+        page.scale(scale, scale);
+        page.drawPicture(0, 0, m_picture);
+        page.end();
+        m_image.setDevicePixelRatio(ratio);
+    }
+    painter.drawImage(paper.topLeft(), m_image);
 }

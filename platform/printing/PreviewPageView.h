@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPageLayout>
 #include <QPicture>
 #include <QWidget>
@@ -27,6 +28,7 @@ protected:
 
 private:
     QPicture m_picture;
+    QImage m_image; // the page at the zoom, played from the picture
     QPageLayout m_layout;
     int m_resolution = 72;
     double m_zoom = 1;
