@@ -68,7 +68,12 @@ SqlExecution::SqlExecution(const Parts &parts, TDMDatabase &database)
     SQLExecuteSelection = AddWindowCommand(parts.window, "SQLExecuteSelection", QStringLiteral("Execute Selection"),
                                            QStringLiteral("Execute the selected text (Ctrl+Enter)"), {}, 10);
     SQLExecuteSelection->setEnabled(false);
-    connect(parts.editor, &SqlEditor::copyAvailable, SQLExecuteSelection, &QAction::setEnabled);
+    // Whether there is a selection, asked at every change of the selection or the text.
+    const auto followSelection = [this] {
+        SQLExecuteSelection->setEnabled(m_parts.editor->hasSelectedText());
+    };
+    connect(parts.editor, &SqlEditor::selectionChanged, SQLExecuteSelection, followSelection);
+    connect(parts.editor, &SqlEditor::textChanged, SQLExecuteSelection, followSelection);
     connect(SQLExecuteSelection, &QAction::triggered, this, &SqlExecution::SQLExecuteCurrentExecute);
 
     FDQuery1.setName(QStringLiteral("FDQuery1"));
@@ -147,6 +152,7 @@ void SqlExecution::Flash(const SqlStatementSplitter::Range &range)
 
 void SqlExecution::Execute(const QString &statement)
 {
+    m_parts.editor->closeCompletion(); // the text runs as it stands; the list would outlive it
     m_parts.frame->Clear();
     m_parts.messages->clear();
     m_parts.fileExport->setEnabled(false);

@@ -198,8 +198,11 @@ void GridExportCommand::Execute()
         return;
 
     m_frame.repaint();
-    if (!WriteFile(answer.fileName, answer.type))
+    if (!WriteFile(answer.fileName, answer.type)) {
+        // Stays in the status bar until the next message, as the export's progress did.
+        Q_EMIT m_frame.notice(CancelledText(answer.fileName));
         return;
+    }
     if (!m_lastNotes.isEmpty())
         QMessageBox::information(m_frame.window(), QStringLiteral("Export"), m_lastNotes.join(QLatin1Char('\n')));
     const QString extension = DefaultExtension(answer.type);
@@ -212,6 +215,12 @@ void GridExportCommand::Execute()
         return;
     if (const int error = OpenFile(answer.fileName))
         ShowSystemError(error);
+}
+
+QString GridExportCommand::CancelledText(const QString &path)
+{
+    return QStringLiteral("Export cancelled: nothing was written to \"%1\".")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 bool GridExportCommand::WriteFile(const QString &path, int type)

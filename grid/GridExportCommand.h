@@ -54,8 +54,11 @@ public:
     explicit GridExportCommand(TFrameQGrid &frame);
     ~GridExportCommand() override;
 
-    // Runs the export: dialog, file, offer to open. Throws what writing the file throws.
+    // Runs the export: dialog, file, offer to open. Throws what writing the file throws. An
+    // export the user cancelled while it was written says so through the frame's notice
+    // (CancelledText) and asks nothing more.
     void Execute();
+    [[nodiscard]] static QString CancelledText(const QString &path);
 
     // Writes the frame's grid to path as the given type (nothing for a type out of range).
     // Returns false when the user cancelled; the target is then as it was. Throws Exception when

@@ -1,6 +1,7 @@
 #include "platform/TerminationSignals.h"
 
 #include "platform/log/Logger.h"
+#include "platform/widgets/InputBlocker.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -78,6 +79,9 @@ void TerminationSignals::signalled()
             ::_exit(128 + number);
         }).detach();
     }
+    // Long work that watches for Esc (an export, a load) stops as Esc stops it: the event loops
+    // end only once it returns.
+    InputBlocker::cancelAll();
     // exit(), not quit(): quit() asks the windows to close, and a window may ask the user a
     // question that nobody is there to answer.
     QCoreApplication::exit(0);

@@ -113,6 +113,20 @@ void GridPrintReport::endPages()
     m_device = nullptr;
 }
 
+std::any GridPrintReport::pagePosition() const
+{
+    return Position{m_walk, m_rowsPainted, m_footerPending};
+}
+
+void GridPrintReport::setPagePosition(const std::any &position)
+{
+    if (const auto *at = std::any_cast<Position>(&position)) {
+        m_walk = at->walk;
+        m_rowsPainted = at->rowsPainted;
+        m_footerPending = at->footerPending;
+    }
+}
+
 QModelIndex GridPrintReport::nextRow()
 {
     while (!m_walk.empty() && m_walk.back().next >= m_walk.back().count)

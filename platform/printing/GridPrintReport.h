@@ -46,6 +46,8 @@ protected:
     void beginPages(QPainter &painter, const QRectF &body) override;
     [[nodiscard]] bool paintPage(QPainter &painter, const QRectF &body) override;
     void endPages() override;
+    [[nodiscard]] std::any pagePosition() const override;
+    void setPagePosition(const std::any &position) override;
 
 private:
     struct Column
@@ -71,6 +73,14 @@ private:
     // The rules of the data rows painted since the last call.
     void paintRowRules(QPainter &painter) const;
     void paintFooter(QPainter &painter, double y) const;
+
+    // Where a page begins: the walk, and whether the footer is still to come.
+    struct Position
+    {
+        std::vector<Level> walk;
+        qsizetype rowsPainted = 0;
+        bool footerPending = false;
+    };
 
     QPointer<DataGridView> m_grid;
     DataGridModel *m_model = nullptr;

@@ -2,32 +2,23 @@
 
 #include "platform/Exception.h"
 #include "platform/log/Logger.h"
+#include "platform/printing/PrintPreviewDialog.h"
 #include "platform/printing/PrintReport.h"
 #include "platform/widgets/Application.h"
-#include "platform/widgets/PrintEngineLook.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 int PrintPreview::exec(PrintReport &report, QWidget *parent)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(PrintReport::pageLayout());
-    printer.setDocName(report.reportCaption());
-    printer.setCreator(report.creator());
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("PrintPreview"));
-    PrintEngineLook::instance().applyTo(&dialog);
+    PrintPreviewDialog dialog(report, parent);
     QString title = report.title();
     if (title.isEmpty())
         title = report.reportCaption();
     if (title.isEmpty())
         title = QStringLiteral("Print Preview");
     dialog.setWindowTitle(title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&report, &dialog](QPrinter *target) { print(report, *target, &dialog); });
     return dialog.exec();
 }
 

@@ -181,16 +181,30 @@ int PrintReport::render(QPainter &painter, QPagedPaintDevice &device)
     return renderPages(painter, device, [&device] { device.newPage(); });
 }
 
-int PrintReport::renderPages(QPainter &painter, const QPaintDevice &device,
-                             const std::function<void()> &newPage)
+QRectF PrintReport::bodyOf(const QPaintDevice &device) const
 {
     const double mm = unitsPerMm(device);
     const QRectF page(0, 0, device.width(), device.height());
     const double top = m_headerMm > 0 ? (m_headerMm + kBandGapMm) * mm : 0;
     const double bottom = m_footerMm > 0 ? (m_footerMm + kBandGapMm) * mm : 0;
-    const QRectF body(page.left(), page.top() + top, page.width(),
-                      std::max(mm, page.height() - top - bottom));
+    return QRectF(page.left(), page.top() + top, page.width(), std::max(mm, page.height() - top - bottom));
+}
 
+bool PrintReport::paintOnePage(QPainter &painter, const QRectF &body, int number)
+{
+    const QPaintDevice &device = *painter.device();
+    paintBands(painter, QRectF(0, 0, device.width(), device.height()), number);
+    painter.save();
+    painter.setClipRect(body);
+    const bool more = paintPage(painter, body);
+    painter.restore();
+    return more;
+}
+
+int PrintReport::renderPages(QPainter &painter, const QPaintDevice &device,
+                             const std::function<void()> &newPage)
+{
+    const QRectF body = bodyOf(device);
     const auto end = qScopeGuard([this] { endPages(); });
     beginPages(painter, body);
     int number = 0;
@@ -199,11 +213,7 @@ int PrintReport::renderPages(QPainter &painter, const QPaintDevice &device,
         if (number > 0)
             newPage();
         ++number;
-        paintBands(painter, page, number);
-        painter.save();
-        painter.setClipRect(body);
-        more = paintPage(painter, body);
-        painter.restore();
+        more = paintOnePage(painter, body, number);
         if (m_progress && !m_progress(number))
             return 0;
     }

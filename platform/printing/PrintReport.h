@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <any>
 #include <functional>
 
 class QFontMetricsF;
@@ -23,6 +24,8 @@ class QPrinter;
 // it keeps its position between pages, never a copy of everything it prints.
 class PrintReport
 {
+    friend class ReportPages; // pages one at a time, for a preview
+
 public:
     PrintReport();
     virtual ~PrintReport();
@@ -69,6 +72,12 @@ protected:
     [[nodiscard]] virtual bool paintPage(QPainter &painter, const QRectF &body) = 0;
     // Called after the last page, also when painting failed.
     virtual void endPages() {}
+    // Where the next page begins, for a preview that shows pages out of order: a small value
+    // (never a copy of what is printed) that setPagePosition takes back during the same pages.
+    // Empty when the report cannot go back; a preview then begins the pages again.
+    [[nodiscard]] virtual std::any pagePosition() const { return {}; }
+    // Goes to a position pagePosition() gave since the last beginPages.
+    virtual void setPagePosition(const std::any &position) { (void)position; }
 
     // Fills a band with the report's grey, unless shading is not printed.
     void shade(QPainter &painter, const QRectF &area) const;
@@ -87,6 +96,10 @@ protected:
 
 private:
     int renderPages(QPainter &painter, const QPaintDevice &device, const std::function<void()> &newPage);
+    // The area between the bands on a page of the device.
+    [[nodiscard]] QRectF bodyOf(const QPaintDevice &device) const;
+    // Paints the bands and the body of page number; returns whether a further page follows.
+    bool paintOnePage(QPainter &painter, const QRectF &body, int number);
     void paintBands(QPainter &painter, const QRectF &page, int number) const;
 
     std::function<bool(int pages)> m_progress;

@@ -70,6 +70,12 @@ void TablePrintReport::endPages()
     m_columns.clear();
 }
 
+void TablePrintReport::setPagePosition(const std::any &position)
+{
+    if (const int *row = std::any_cast<int>(&position))
+        m_nextRow = *row;
+}
+
 bool TablePrintReport::paintPage(QPainter &painter, const QRectF &body)
 {
     if (m_columns.isEmpty())

@@ -30,6 +30,8 @@ protected:
     void beginPages(QPainter &painter, const QRectF &body) override;
     [[nodiscard]] bool paintPage(QPainter &painter, const QRectF &body) override;
     void endPages() override;
+    [[nodiscard]] std::any pagePosition() const override { return m_nextRow; }
+    void setPagePosition(const std::any &position) override;
 
 private:
     struct Column

@@ -1,6 +1,7 @@
 #include "platform/widgets/ColorChooser.h"
 
 #include <QColorDialog>
+#include <QEvent>
 #include <QGridLayout>
 #include <QMenu>
 #include <QPainter>
@@ -11,6 +12,16 @@
 namespace {
 constexpr int kColumns = 8;
 constexpr int kSwatch = 16;
+
+// A thin frame, so that a colour shows on a background of the same colour (black on a high
+// contrast skin's black, white on white). Mid grey stands out from both ends of the swatches'
+// menu; on the button the frame takes the button's text colour.
+void FrameSwatch(QPixmap &picture, const QRect &area, const QColor &frame = QColor(0x80, 0x80, 0x80))
+{
+    QPainter painter(&picture);
+    painter.setPen(frame);
+    painter.drawRect(area.adjusted(0, 0, -1, -1));
+}
 } // namespace
 
 ColorChooser::ColorChooser(QWidget *parent)
@@ -33,6 +44,7 @@ ColorChooser::ColorChooser(QWidget *parent)
         swatch->setAutoRaise(true);
         QPixmap picture(kSwatch, kSwatch);
         picture.fill(colors[i]);
+        FrameSwatch(picture, QRect(0, 0, kSwatch, kSwatch));
         swatch->setIcon(QIcon(picture));
         swatch->setToolTip(colors[i].name());
         const QColor color = colors[i];
@@ -92,6 +104,13 @@ void ColorChooser::chooseCustomColor()
         setColor(chosen);
 }
 
+void ColorChooser::changeEvent(QEvent *event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        updateIcon();
+}
+
 void ColorChooser::updateIcon()
 {
     // The letter A over a bar of the colour, as font-colour buttons usually look.
@@ -106,5 +125,6 @@ void ColorChooser::updateIcon()
     painter.drawText(QRect(0, 0, 16, 12), Qt::AlignCenter, QStringLiteral("A"));
     painter.fillRect(QRect(1, 12, 14, 4), m_color);
     painter.end();
+    FrameSwatch(picture, QRect(1, 12, 14, 4), palette().color(QPalette::ButtonText));
     setIcon(QIcon(picture));
 }

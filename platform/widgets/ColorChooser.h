@@ -3,9 +3,9 @@
 #include <QColor>
 #include <QToolButton>
 
-
 // A button showing a colour, with a drop-down of standard colours and a custom-colour button that
 // opens the colour dialog. Picking a colour (or setColor with another colour) emits colorChanged.
+// Every colour shows in a thin frame, so that it stands out from a background of its own colour.
 class ColorChooser : public QToolButton
 {
     Q_OBJECT
@@ -19,6 +19,10 @@ public:
 
 Q_SIGNALS:
     void colorChanged(const QColor &color);
+
+protected:
+    // The letter on the button is drawn again in a new palette's button text.
+    void changeEvent(QEvent *event) override;
 
 private:
     void chooseCustomColor();

@@ -1,6 +1,7 @@
 #include "platform/widgets/DataGridTreeView.h"
 
 #include "platform/widgets/DataGridModel.h"
+#include "platform/widgets/TabSeparatedText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -515,12 +516,13 @@ QString DataGridTreeView::selectionText() const
     lines.reserve(rows.size());
     for (const auto &[path, row] : ordered) {
         if (isGroupRow(row)) {
-            lines << row.data(Qt::DisplayRole).toString();
+            lines << TabSeparatedField(row.data(Qt::DisplayRole).toString());
             continue;
         }
         QStringList cells;
         for (const int column : columns)
-            cells << row.siblingAtColumn(column).data(DataGridModel::WholeTextRole).toString();
+            cells << TabSeparatedField(
+                row.siblingAtColumn(column).data(DataGridModel::WholeTextRole).toString());
         lines << cells.join(QLatin1Char('\t'));
     }
     return lines.join(QLatin1Char('\n'));

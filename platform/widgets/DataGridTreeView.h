@@ -54,7 +54,8 @@ public:
 
     // The selected rows in the grid's order as tab-separated text, one line per row: data rows
     // with the whole text of the cells of the visible columns in their shown order (a null cell
-    // as nothing), group rows with their text.
+    // as nothing), group rows with their text. A cell with a tab, a line break or a leading
+    // double quote is quoted as spreadsheets read it (TabSeparatedField).
     [[nodiscard]] QString selectionText() const;
     void copySelection() const;
     enum class Step { First, Prior, Next, Last };

@@ -234,7 +234,11 @@ void GridHeaderView::paintSection(QPainter *painter, const QRect &rect, int logi
         painter->fillRect(QRect(rect.left(), caption.bottom() + 1, rect.width(), rect.height() - caption.height()),
                           palette().base());
     }
+    // The style's header leaves the painter clipped to nothing: the arrow is drawn with the state
+    // the section began with.
+    painter->save();
     QHeaderView::paintSection(painter, caption, logicalIndex);
+    painter->restore();
     const auto mark = m_sortMarks.constFind(logicalIndex);
     if (mark == m_sortMarks.constEnd())
         return;

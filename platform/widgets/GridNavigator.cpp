@@ -1,17 +1,18 @@
 #include "platform/widgets/GridNavigator.h"
 
+#include "platform/widgets/NavigatorIcons.h"
+
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QStyle>
 #include <QToolButton>
 
 namespace {
-QToolButton *NavigatorButton(QWidget *parent, const char *name, QStyle::StandardPixmap icon, const QString &hint)
+QToolButton *NavigatorButton(QWidget *parent, const char *name, const QString &hint)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
-    button->setIcon(parent->style()->standardIcon(icon));
     button->setToolTip(hint);
     button->setAutoRaise(true);
     return button;
@@ -24,10 +25,11 @@ GridNavigator::GridNavigator(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 1, 2, 1);
     layout->setSpacing(1);
-    First = NavigatorButton(this, "NavigatorFirst", QStyle::SP_MediaSkipBackward, QStringLiteral("First record"));
-    Prior = NavigatorButton(this, "NavigatorPrior", QStyle::SP_MediaSeekBackward, QStringLiteral("Prior record"));
-    Next = NavigatorButton(this, "NavigatorNext", QStyle::SP_MediaSeekForward, QStringLiteral("Next record"));
-    Last = NavigatorButton(this, "NavigatorLast", QStyle::SP_MediaSkipForward, QStringLiteral("Last record"));
+    First = NavigatorButton(this, "NavigatorFirst", QStringLiteral("First record"));
+    Prior = NavigatorButton(this, "NavigatorPrior", QStringLiteral("Prior record"));
+    Next = NavigatorButton(this, "NavigatorNext", QStringLiteral("Next record"));
+    Last = NavigatorButton(this, "NavigatorLast", QStringLiteral("Last record"));
+    updateIcons();
     m_info = new QLabel(this);
     m_info->setObjectName(QStringLiteral("NavigatorInfo"));
     m_info->setMinimumWidth(160);
@@ -43,6 +45,22 @@ GridNavigator::GridNavigator(QWidget *parent)
     connect(Next, &QToolButton::clicked, this, &GridNavigator::nextRequested);
     connect(Last, &QToolButton::clicked, this, &GridNavigator::lastRequested);
     setPosition(0, 0, false);
+}
+
+void GridNavigator::updateIcons()
+{
+    const QPalette &look = palette();
+    First->setIcon(NavigatorIcons::icon(NavigatorIcons::Kind::First, look));
+    Prior->setIcon(NavigatorIcons::icon(NavigatorIcons::Kind::Previous, look));
+    Next->setIcon(NavigatorIcons::icon(NavigatorIcons::Kind::Next, look));
+    Last->setIcon(NavigatorIcons::icon(NavigatorIcons::Kind::Last, look));
+}
+
+void GridNavigator::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && First)
+        updateIcons();
 }
 
 void GridNavigator::setPosition(qsizetype record, qsizetype total, bool more)

@@ -7,7 +7,8 @@ class QToolButton;
 
 // The record navigator under a data grid: first, previous, next and last record, and an info
 // panel with the position ("Record 5 of 1,024"; a "+" after the total while the result still has
-// rows to fetch) or a passing notice ("Loading all rows to sort...").
+// rows to fetch) or a passing notice ("Loading all rows to sort..."). The arrows follow the
+// palette (NavigatorIcons).
 class GridNavigator : public QWidget
 {
     Q_OBJECT
@@ -32,8 +33,13 @@ Q_SIGNALS:
     void nextRequested();
     void lastRequested();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void showText();
+    // The arrows in the palette's colours.
+    void updateIcons();
 
     QLabel *m_info = nullptr;
     QString m_position;

@@ -1,5 +1,6 @@
 #include "platform/widgets/GroupByBox.h"
 
+#include "platform/widgets/ColorContrast.h"
 #include "platform/widgets/GridHeaderView.h"
 
 #include <QApplication>
@@ -88,7 +89,13 @@ void GroupByBox::paintEvent(QPaintEvent *event)
     QFrame::paintEvent(event);
     QPainter painter(this);
     if (m_levels.isEmpty()) {
-        painter.setPen(palette().color(QPalette::Light));
+        // The light shade on the strip where it reads; in skins whose shades meet (high contrast:
+        // all black) the button text.
+        const QPalette &look = palette();
+        painter.setPen(ReadableOn(
+            look.color(backgroundRole()),
+            {look.color(QPalette::Light), look.color(QPalette::ButtonText), look.color(QPalette::WindowText)},
+            3.0));
         painter.drawText(rect().adjusted(kMargin + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, emptyText());
         return;
     }

@@ -4,14 +4,15 @@
 #include <QKeyEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 // The blockers alive, innermost last: only the innermost decides (an export's blocker stays out of
 // the way of the wait dialog that a load during the export shows).
-std::vector<const InputBlocker *> &Blockers()
+std::vector<InputBlocker *> &Blockers()
 {
-    static std::vector<const InputBlocker *> blockers;
+    static std::vector<InputBlocker *> blockers;
     return blockers;
 }
 } // namespace
@@ -30,6 +31,24 @@ InputBlocker::~InputBlocker()
 {
     qApp->removeEventFilter(this);
     std::erase(Blockers(), this);
+}
+
+void InputBlocker::cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    if (m_onEscape)
+        m_onEscape();
+}
+
+void InputBlocker::cancelAll()
+{
+    // A copy: an onEscape may end a blocker.
+    const std::vector<InputBlocker *> blockers = Blockers();
+    for (auto it = blockers.rbegin(); it != blockers.rend(); ++it)
+        if (std::find(Blockers().begin(), Blockers().end(), *it) != Blockers().end())
+            (*it)->cancel();
 }
 
 bool InputBlocker::isAllowed(QObject *watched) const
@@ -71,11 +90,8 @@ bool InputBlocker::eventFilter(QObject *watched, QEvent *event)
     }
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !m_cancelled) {
-            m_cancelled = true;
-            if (m_onEscape)
-                m_onEscape();
-        }
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            cancel();
         return true;
     case QEvent::Close: {
         auto *widget = qobject_cast<QWidget *>(watched);

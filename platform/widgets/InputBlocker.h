@@ -20,14 +20,19 @@ public:
     InputBlocker(const InputBlocker &) = delete;
     InputBlocker &operator=(const InputBlocker &) = delete;
 
-    // Whether Esc was pressed.
+    // Whether Esc was pressed (or cancelAll() came).
     [[nodiscard]] bool cancelled() const { return m_cancelled; }
+
+    // Cancels every blocker alive as Esc would, innermost first: the program is ending (a
+    // termination signal), so the work they watch stops and leaves things as a cancel does.
+    static void cancelAll();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     [[nodiscard]] bool isAllowed(QObject *watched) const;
+    void cancel();
 
     QPointer<QWidget> m_allowed;
     std::function<void()> m_onEscape;

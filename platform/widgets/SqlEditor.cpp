@@ -552,13 +552,16 @@ void SqlEditor::characterAdded(int character)
         complete(false);
 }
 
+void SqlEditor::closeCompletion()
+{
+    m_shown.clear();
+    if (isCompleting())
+        SendScintilla(SCI_AUTOCCANCEL);
+}
+
 void SqlEditor::complete(bool asked)
 {
-    const auto hide = [this] {
-        m_shown.clear();
-        if (isCompleting())
-            SendScintilla(SCI_AUTOCCANCEL);
-    };
+    const auto hide = [this] { closeCompletion(); };
     if (!m_completion || isReadOnly()) {
         hide();
         return;

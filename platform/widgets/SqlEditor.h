@@ -95,6 +95,8 @@ public:
     // Shows the list for the word at the cursor, or hides it when nothing fits; asked is Ctrl+Space
     // (no least number of characters).
     void complete(bool asked);
+    // Hides the list, if it shows, choosing nothing.
+    void closeCompletion();
     [[nodiscard]] bool isCompleting() const;
     // What the list shows, in its order.
     [[nodiscard]] QStringList completionItems() const;

@@ -1,5 +1,6 @@
 #include "app/ISql.h"
 #include "app/MenuImages.h"
+#include "app/SqlHistory.h"
 #include "database/DMDatabase.h"
 #include "platform/widgets/SchemaBrowser.h"
 #include "platform/widgets/SchemaTreeModel.h"
@@ -81,6 +82,17 @@ TEST_F(EditorCompletion, three_typed_characters_offer_names_and_keywords_and_ent
     QTest::keyClick(Editor(), Qt::Key_Escape);
     EXPECT_FALSE(Editor()->isCompleting());
     EXPECT_EQ(Editor()->toPlainText(), "SELECT * FROM customer c WHERE c.name AND cit");
+}
+
+TEST_F(EditorCompletion, f9_closes_the_list_and_runs_the_text_as_typed)
+{
+    ConnectAndRead();
+    Type("SELECT * FROM cus");
+    ASSERT_TRUE(Editor()->isCompleting());
+    QTest::keyClick(Editor(), Qt::Key_F9);
+    EXPECT_FALSE(Editor()->isCompleting());
+    EXPECT_EQ(Editor()->toPlainText(), "SELECT * FROM cus");
+    EXPECT_EQ(m_window->History->Items().last(), "SELECT * FROM cus");
 }
 
 TEST_F(EditorCompletion, a_name_that_needs_quotes_goes_in_quoted_and_ctrl_space_asks_at_any_length)

@@ -3,6 +3,7 @@
 #include "app/SqlHistory.h"
 #include "platform/widgets/DataGridModel.h"
 #include "platform/widgets/DataGridView.h"
+#include "platform/widgets/SqlEditor.h"
 #include "tests/support/EventuallyTrue.h"
 #include "tests/support/MainWindowFixture.h"
 
@@ -10,6 +11,8 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -97,6 +100,48 @@ TEST_F(ExecuteCurrent, with_a_selection_ctrl_enter_and_execute_selection_run_the
     // that a blank line alone does not end.
     m_window->SQLExecute->trigger();
     EXPECT_EQ(Rows(), "1,1,2,4");
+}
+
+// Execute Selection follows the selection however it goes: collapsed, typed over, the text
+// replaced, cut, deleted.
+TEST_F(ExecuteCurrent, execute_selection_is_disabled_once_the_selection_is_gone)
+{
+    SqlEditor *editor = m_window->MemoSQL;
+    const struct
+    {
+        const char *how;
+        std::function<void()> removeSelection;
+    } cases[] = {
+        {"collapsed", [editor] { editor->setCursorOffset(3); }},
+        {"typed over", [editor] { editor->insertPlainText(QStringLiteral("x")); }},
+        {"text replaced", [editor] { editor->setPlainText(QStringLiteral("SELECT 1")); }},
+        {"cut", [editor] { editor->cut(); }},
+        {"an arrow key", [editor] { QTest::keyClick(editor, Qt::Key_Right); }},
+        {"a click",
+         [editor] {
+             QTest::mouseClick(editor->viewport(), Qt::LeftButton, {},
+                               QPoint(editor->viewport()->width() - 5, 4));
+         }},
+        {"all deleted",
+         [editor] {
+             editor->selectAll();
+             QTest::keyClick(editor, Qt::Key_Delete);
+         }},
+    };
+    QApplication::setActiveWindow(m_window.get());
+    editor->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        editor->setPlainText(QStringLiteral("INSERT INTO t VALUES (4)"));
+        editor->setSelectionOffsets(0, 6);
+        QApplication::processEvents();
+        ASSERT_TRUE(m_window->SQLExecuteSelection->isEnabled());
+        c.removeSelection();
+        QApplication::processEvents();
+        EXPECT_FALSE(editor->hasSelectedText());
+        EXPECT_FALSE(m_window->SQLExecuteSelection->isEnabled());
+    }
 }
 
 } // namespace

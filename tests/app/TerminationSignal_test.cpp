@@ -4,16 +4,20 @@
 #include "app/MenuImages.h"
 #include "app/SqlExecution.h"
 #include "database/DMDatabase.h"
+#include "grid/FrameQGrid.h"
+#include "grid/GridExportCommand.h"
 #include "platform/TerminationSignals.h"
 #include "platform/data/ResultSet.h"
 #include "platform/widgets/Application.h"
 #include "system/DMSystem.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UnansweringServers.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -229,6 +233,77 @@ TEST(TerminationSignal, sigterm_while_the_server_does_not_answer_ends_the_progra
     if (!ended)
         program.kill();
     paused.resume();
+    output += program.readAll();
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+}
+
+constexpr char kExporting[] = "quillon-test: the export runs";
+
+class TerminationDuringExport : public MainWindowOnSqlite
+{
+};
+
+// The program's part: writes a long result as PDF over an older file from inside the event loop,
+// as the Export command does, until a termination signal stops it.
+TEST_F(TerminationDuringExport, DISABLED_a_pdf_export_until_a_termination_signal)
+{
+    Connect();
+    Run(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200000) "
+                       "SELECT x, 'row ' || x AS label FROM c"));
+    const QString old = home() + QStringLiteral("/old.pdf");
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old contents");
+    }
+    TerminationSignals signals;
+    GridExportCommand &exporter = m_window->FrameQGrid->Exporter();
+    const auto progress = exporter.Progress;
+    bool told = false;
+    exporter.Progress = [&](qsizetype rows) {
+        if (!told) {
+            told = true;
+            std::puts(kExporting);
+            std::fflush(stdout);
+        }
+        return progress(rows);
+    };
+    bool written = true;
+    QTimer::singleShot(0, m_window.get(), [&] { written = exporter.WriteFile(old, GridExportCommand::Pdf); });
+    QCoreApplication::exec(); // until the signal ends it
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(written) << "the export stopped as Esc stops it";
+    QFile file(old);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "old contents");
+    EXPECT_EQ(QDir(home()).entryList({QStringLiteral("old.pdf*"), QStringLiteral(".old.pdf*")},
+                                     QDir::Files | QDir::Hidden),
+              QStringList({"old.pdf"}));
+}
+
+TEST(TerminationSignal, sigterm_during_a_pdf_export_stops_it_keeps_the_old_file_and_ends_the_program)
+{
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral(
+             "--gtest_filter=TerminationDuringExport.DISABLED_a_pdf_export_until_a_termination_signal"),
+         QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray output;
+    while (!output.contains(kExporting) && program.state() == QProcess::Running &&
+           program.waitForReadyRead(60000))
+        output += program.readAll();
+    ASSERT_TRUE(output.contains(kExporting)) << output.toStdString();
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(120000);
+    if (!ended)
+        program.kill();
     output += program.readAll();
     ASSERT_TRUE(ended) << output.toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();

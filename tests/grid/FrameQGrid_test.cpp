@@ -4,6 +4,7 @@
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
 #include "platform/printing/GridPrintReport.h"
+#include "platform/printing/PrintPreviewDialog.h"
 #include "platform/widgets/DataGridTreeView.h"
 #include "platform/widgets/DataGridView.h"
 #include "platform/widgets/GridHeaderView.h"
@@ -14,8 +15,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -356,12 +355,11 @@ TEST_F(FrameQGrid, grid_print_shows_the_preview_of_the_grid_report_modally)
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
-        auto *preview = dialog ? dialog->findChild<QPrintPreviewWidget *>() : nullptr;
-        if (!preview || !dialog->isVisible() || preview->pageCount() == 0)
+        auto *dialog = qobject_cast<PrintPreviewDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog->currentPage() == 0)
             return;
         title = dialog->windowTitle();
-        pages = preview->pageCount();
+        pages = dialog->knownPageCount();
         parent = dialog->parentWidget();
         dialog->reject();
     });

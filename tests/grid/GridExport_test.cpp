@@ -22,13 +22,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QTest>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStringDecoder>
+#include <QTest>
 
 #include <cerrno>
 #include <stdexcept>
@@ -592,6 +593,29 @@ TEST_F(GridExport, esc_half_way_cancels_and_leaves_the_old_file_as_it_was)
     EXPECT_LT(reported, 50000);
     EXPECT_EQ(ReadAll(old), "old contents");
     EXPECT_EQ(QDir(m_exports).entryList(QDir::Files | QDir::Hidden), QStringList({"old.html"}));
+}
+
+// A cancelled export is said in the owner's status bar (the frame's notice), where its progress
+// was, and asks nothing more.
+TEST_F(GridExport, a_cancelled_export_says_so_and_offers_nothing)
+{
+    Show(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000) "
+                        "SELECT x FROM c"));
+    const QString path = m_exports + QStringLiteral("/cancelled.csv");
+    int asked = 0;
+    m_frame.Exporter().HasAssociatedApplication = [&](const QString &) { return ++asked, true; };
+    m_frame.Exporter().AskFileName = [&](const GridExportCommand::DialogRequest &) {
+        return GridExportCommand::DialogAnswer{path, GridExportCommand::Csv};
+    };
+    QSignalSpy notices(&m_frame, &TFrameQGrid::notice);
+    QCoreApplication::postEvent(&m_frame, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    m_frame.GridExportExecute();
+    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_FALSE(notices.isEmpty());
+    const QString said = notices.last().at(0).toString();
+    EXPECT_TRUE(said.startsWith("Export cancelled")) << said.toStdString();
+    EXPECT_TRUE(said.contains(path)) << said.toStdString();
+    EXPECT_EQ(asked, 0);
 }
 
 // PDF pages report progress like the other formats' rows: Esc stops the file after a page.

@@ -158,7 +158,8 @@ TEST_F(GridLargeValues, a_long_text_shows_its_first_line_cut_while_copy_and_the_
     EXPECT_EQ(Cell(0, 0).data(DataGridModel::WholeTextRole).toString(), whole);
     EXPECT_EQ(m_view.model()->wholeText(0, 0), whole);
     EXPECT_EQ(Cell(0, 0).data(Qt::ToolTipRole).toString().size(), 4000 + 2);
-    EXPECT_EQ(CopyRows({0}), whole + QStringLiteral("\tshort"));
+    // Quoted for its line break, so that it pastes as one cell.
+    EXPECT_EQ(CopyRows({0}), QLatin1Char('"') + whole + QStringLiteral("\"\tshort"));
 
     // Fitting the column to its content measures what the cell shows.
     m_view.bestFit(0);

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,6 +169,66 @@ TEST_F(GridView, ctrl_c_copies_the_selected_rows_in_grid_order_with_the_shown_co
     EXPECT_EQ(QApplication::clipboard()->text(), "Category : x\nx\t3\tal");
 }
 
+// Tab-separated text read the way a spreadsheet pastes it: a field that starts with a double
+// quote runs to the closing quote, over tabs and line breaks, with "" for a quote inside.
+QList<QStringList> PastedRows(const QString &text)
+{
+    QList<QStringList> rows{{}};
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"' && field.isEmpty()) {
+            quoted = true;
+        } else if (c == u'\t') {
+            rows.back() << field;
+            field.clear();
+        } else if (c == u'\n') {
+            rows.back() << field;
+            field.clear();
+            rows.append(QStringList());
+        } else {
+            field += c;
+        }
+    }
+    rows.back() << field;
+    return rows;
+}
+
+TEST_F(GridView, copied_cells_with_tabs_line_breaks_or_a_leading_quote_paste_back_as_one_cell_each)
+{
+    Query setup(&m_connection);
+    setup.setPreprocessing(false);
+    setup.setSql(QStringLiteral("CREATE TABLE odd(a TEXT, b TEXT);"
+                                "INSERT INTO odd VALUES ('one' || char(9) || 'two', 'plain'),"
+                                " ('line 1' || char(10) || 'line 2', 'say \"hi\"'),"
+                                " ('\"quoted\" start', 'cr' || char(13) || char(10) || 'lf');"));
+    setup.execute();
+    const auto rows = Open(QStringLiteral("SELECT * FROM odd"));
+    Show(rows);
+    DataGridTreeView *tree = m_view.tree();
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+    const QString copied = QApplication::clipboard()->text();
+    // A quote inside a cell that needs no quoting stays as it is.
+    EXPECT_TRUE(copied.contains(QStringLiteral("\tsay \"hi\"\n"))) << copied.toStdString();
+    EXPECT_EQ(PastedRows(copied), QList<QStringList>({{"one\ttwo", "plain"},
+                                                      {"line 1\nline 2", "say \"hi\""},
+                                                      {"\"quoted\" start", "cr\r\nlf"}}))
+        << copied.toStdString();
+}
+
 TEST_F(GridView, a_header_click_sorts_a_second_reverses_shift_adds_a_key_and_ctrl_removes_one)
 {
     const auto rows = OpenPeople();
@@ -189,6 +250,36 @@ TEST_F(GridView, a_header_click_sorts_a_second_reverses_shift_adds_a_key_and_ctr
     // A plain click starts over with that column alone.
     ClickHeader(1);
     EXPECT_EQ(m_view.model()->sortKeys(), Keys({{QStringLiteral("name"), Qt::AscendingOrder}}));
+}
+
+// The pixels of the text colour at the right end of a header's caption, where a sort arrow goes.
+int ArrowPixels(GridHeaderView *header, int logical)
+{
+    const QImage image = header->grab().toImage();
+    const QColor text = header->palette().color(QPalette::ButtonText);
+    const int right = header->sectionViewportPosition(logical) + header->sectionSize(logical);
+    int count = 0;
+    for (int x = right - 14; x < right - 1; ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.lightness() - text.lightness()) < 40)
+                ++count;
+        }
+    return count;
+}
+
+TEST_F(GridView, a_sorted_column_shows_its_arrow_in_the_header_and_an_unsorted_one_none)
+{
+    const auto rows = OpenPeople();
+    Show(rows);
+    GridHeaderView *header = m_view.header();
+    EXPECT_EQ(ArrowPixels(header, 2), 0);
+    ClickHeader(2);
+    ClickHeader(3, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_GE(ArrowPixels(header, 2), 6);
+    EXPECT_GE(ArrowPixels(header, 3), 6);
+    EXPECT_EQ(ArrowPixels(header, 1), 0);
 }
 
 TEST_F(GridView, grouping_and_ungrouping_report_the_change_and_group_rows_expand_and_collapse)

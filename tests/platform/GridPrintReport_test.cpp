@@ -1,14 +1,20 @@
 #include "platform/data/DataError.h"
 #include "platform/data/ResultSet.h"
 #include "platform/printing/GridPrintReport.h"
+#include "platform/printing/PrintPreview.h"
+#include "platform/printing/PrintPreviewDialog.h"
+#include "platform/printing/ReportPages.h"
 #include "platform/widgets/DataGridTreeView.h"
 #include "platform/widgets/DataGridView.h"
 #include "platform/widgets/GridHeaderView.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <numeric>
 
@@ -240,6 +246,91 @@ TEST_F(GridPrint, rows_not_yet_fetched_are_loaded_first_and_a_load_that_stops_pr
         ASSERT_FALSE(pages.isEmpty());
         EXPECT_EQ(pages.last().last(), QString::number(came));
     }
+}
+
+// A preview paints the pages it is asked for and those before them never reached; a page it
+// paints again begins where it began the first time, also inside a group, without starting over.
+TEST_F(GridPrint, preview_pages_are_painted_as_asked_and_a_page_painted_again_begins_where_it_did)
+{
+    Show(People(3000), {"Id", "Name", "Category", "N"});
+    ASSERT_TRUE(m_view.groupBy(QStringLiteral("cat")));
+    std::vector<qsizetype> rowsBy{0}; // data rows painted by the end of each page
+    int pageCount = 0;
+    {
+        ReportPages pages(m_report, PrintReport::pageLayout(), 1200);
+        ASSERT_NE(pages.page(1), nullptr);
+        EXPECT_EQ(pages.pagesPainted(), 1);
+        EXPECT_EQ(pages.knownPageCount(), 2);
+        EXPECT_FALSE(pages.isComplete());
+        rowsBy.push_back(m_report.rowsPainted());
+        for (int page = 2; page <= 20; ++page) {
+            ASSERT_NE(pages.page(page), nullptr);
+            rowsBy.push_back(m_report.rowsPainted());
+        }
+        EXPECT_EQ(pages.pagesPainted(), 20);
+
+        // Page 3 is no longer kept: painted again alone, then page 4 follows it.
+        ASSERT_NE(pages.page(3), nullptr);
+        EXPECT_EQ(pages.pagesPainted(), 21);
+        EXPECT_EQ(m_report.rowsPainted(), rowsBy[3]);
+        ASSERT_NE(pages.page(4), nullptr);
+        EXPECT_EQ(m_report.rowsPainted(), rowsBy[4]);
+        EXPECT_EQ(pages.pagesPainted(), 22);
+        // A kept page is not painted again.
+        ASSERT_NE(pages.page(3), nullptr);
+        EXPECT_EQ(pages.pagesPainted(), 22);
+
+        // A progress function that says stop leaves the page unpainted and the pages reached known.
+        pages.setProgress([](int painted) { return painted < 30; });
+        EXPECT_EQ(pages.page(40), nullptr);
+        EXPECT_EQ(pages.knownPageCount(), 31);
+        pages.setProgress({});
+        EXPECT_EQ(pages.page(1000000), nullptr) << "past the last page";
+        ASSERT_TRUE(pages.isComplete());
+        pageCount = pages.knownPageCount();
+        EXPECT_EQ(pages.page(pageCount + 1), nullptr);
+        EXPECT_NE(pages.page(pageCount), nullptr);
+    }
+    EXPECT_EQ(Print().size(), pageCount);
+}
+
+// A grid of a thousand pages: the preview opens on its first page painted alone, and Esc stops
+// the painting on the way to the last page, leaving the preview open; a second Esc closes it.
+TEST_F(GridPrint, the_preview_of_a_long_grid_opens_at_once_and_esc_stops_the_way_to_the_last_page)
+{
+    Show(People(60000), {"Id", "Name", "Category", "N"});
+    int step = 0;
+    int paintedAtOpen = -1;
+    bool stoppedShort = false;
+    int pageAfterStop = -1;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *dialog = qobject_cast<PrintPreviewDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (step == 0 && dialog->currentPage() == 1) {
+            paintedAtOpen = dialog->pagesPainted();
+            step = 1;
+            QTimer::singleShot(0, dialog, [dialog] {
+                dialog->findChild<QAction *>(QStringLiteral("PreviewLastPage"))->trigger();
+            });
+        } else if (step == 1 && dialog->isBusy()) {
+            step = 2;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else if (step == 2 && !dialog->isBusy()) {
+            step = 3;
+            stoppedShort = !dialog->isComplete() && dialog->knownPageCount() > 2;
+            pageAfterStop = dialog->currentPage();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }
+    });
+    poll.start();
+    EXPECT_EQ(PrintPreview::exec(m_report, nullptr), QDialog::Rejected);
+    EXPECT_EQ(step, 3);
+    EXPECT_EQ(paintedAtOpen, 1);
+    EXPECT_TRUE(stoppedShort);
+    EXPECT_EQ(pageAfterStop, 1);
 }
 
 } // namespace

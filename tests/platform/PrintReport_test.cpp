@@ -1,19 +1,19 @@
 #include "platform/Exception.h"
 #include "platform/printing/ListPrintReport.h"
 #include "platform/printing/PrintPreview.h"
+#include "platform/printing/PrintPreviewDialog.h"
 #include "platform/printing/TextPrintReport.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/PermissionChecks.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTimer>
 
@@ -214,31 +214,52 @@ TEST_F(PrintReportTest, printing_sets_up_the_printer_and_a_failing_printer_is_re
     EXPECT_EQ(report.title(), "History");
 }
 
-TEST_F(PrintReportTest, the_preview_shows_every_page_of_the_report_under_its_title)
+// The preview paints its first page alone; the last page is there when asked for, and printing
+// from the preview puts every page on the printer and leaves the preview where it was.
+TEST_F(PrintReportTest, the_preview_paints_the_first_page_alone_and_prints_every_page)
 {
     const QString text = LongText();
     TextPrintReport report([&text] { return text; }, QFont(QStringLiteral("DejaVu Sans Mono"), 10));
     report.setTitle(QStringLiteral("Messages"));
     report.writePdf(Pdf("messages.pdf"));
     const qsizetype printed = PdfPages(Pdf("messages.pdf")).size();
+    ASSERT_GE(printed, 3);
 
     QString title;
-    int previewed = -1;
+    int paintedAtOpen = -1;
+    bool completeAtOpen = true;
+    int last = -1;
+    int known = -1;
+    int afterPrinting = -1;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
-        auto *preview = dialog ? dialog->findChild<QPrintPreviewWidget *>() : nullptr;
-        if (!preview || !dialog->isVisible() || preview->pageCount() == 0)
+        auto *dialog = qobject_cast<PrintPreviewDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog->currentPage() == 0)
             return;
+        poll.stop();
         title = dialog->windowTitle();
-        previewed = preview->pageCount();
+        paintedAtOpen = dialog->pagesPainted();
+        completeAtOpen = dialog->isComplete();
+        dialog->findChild<QAction *>(QStringLiteral("PreviewLastPage"))->trigger();
+        last = dialog->currentPage();
+        known = dialog->isComplete() ? dialog->knownPageCount() : -1;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Pdf("from-preview.pdf"));
+        EXPECT_TRUE(dialog->printOn(printer));
+        afterPrinting = dialog->currentPage();
         dialog->reject();
     });
     poll.start();
     EXPECT_EQ(PrintPreview::exec(report, nullptr), QDialog::Rejected);
     EXPECT_EQ(title, "Messages");
-    EXPECT_EQ(previewed, printed);
+    EXPECT_EQ(paintedAtOpen, 1);
+    EXPECT_FALSE(completeAtOpen);
+    EXPECT_EQ(last, printed);
+    EXPECT_EQ(known, printed);
+    EXPECT_EQ(PdfPages(Pdf("from-preview.pdf")).size(), printed);
+    EXPECT_EQ(afterPrinting, printed);
 }
 
 } // namespace

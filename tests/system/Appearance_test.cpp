@@ -1,9 +1,14 @@
 #include "platform/data/Connection.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultSet.h"
+#include "platform/widgets/ColorChooser.h"
+#include "platform/widgets/ColorContrast.h"
 #include "platform/widgets/DataGridModel.h"
 #include "platform/widgets/DisplayFormats.h"
+#include "platform/widgets/GridNavigator.h"
+#include "platform/widgets/GroupByBox.h"
 #include "platform/widgets/LookAndFeelController.h"
+#include "platform/widgets/LookAndFeelSkins.h"
 #include "platform/widgets/LookStyle.h"
 #include "platform/widgets/PrintEngineLook.h"
 #include "system/DMSystem.h"
@@ -18,9 +23,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
+#include <QMenu>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -370,6 +379,84 @@ TEST_F(Appearance, the_gallery_lists_skins_with_previews_and_every_window_is_ski
     EXPECT_TRUE(log.contains("[message] Form: FormConnect"));
     EXPECT_EQ(dialog.style(), QApplication::style());
 }
+
+// The most any pixel of the image contrasts with the background: what a mark drawn there shows.
+double MostContrast(const QImage &image, const QColor &background, const QRect &area = {})
+{
+    const QRect within = area.isNull() ? image.rect() : area.intersected(image.rect());
+    double most = 1;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 200)
+                most = std::max(most, ContrastRatio(pixel, background));
+        }
+    return most;
+}
+
+class SkinReadability : public ::testing::TestWithParam<const char *>
+{
+protected:
+    [[nodiscard]] QPalette Palette() const
+    {
+        return LookAndFeelSkins::palette(QString::fromLatin1(GetParam()));
+    }
+};
+
+// The text colours of the skin read on their backgrounds, and what the grid and the editor's
+// ribbon draw themselves shows on them too: the group strip's prompt, the navigator's arrows,
+// the font colour button's letter and colour bar, and the colour swatches.
+TEST_P(SkinReadability, texts_prompts_arrows_and_swatches_stand_out_from_their_backgrounds)
+{
+    const QPalette palette = Palette();
+    EXPECT_GE(ContrastRatio(palette.color(QPalette::Text), palette.color(QPalette::Base)), 4.5);
+    EXPECT_GE(ContrastRatio(palette.color(QPalette::WindowText), palette.color(QPalette::Window)), 4.5);
+    EXPECT_GE(ContrastRatio(palette.color(QPalette::ButtonText), palette.color(QPalette::Button)), 4.5);
+    EXPECT_GE(ContrastRatio(palette.color(QPalette::HighlightedText), palette.color(QPalette::Highlight)),
+              4.5);
+
+    GroupByBox strip;
+    strip.setPalette(palette);
+    strip.resize(400, strip.sizeHint().height());
+    const QImage stripImage = strip.grab().toImage();
+    EXPECT_GE(MostContrast(stripImage, stripImage.pixelColor(1, 1)), 3.0) << "the group strip's prompt";
+
+    GridNavigator navigator;
+    navigator.setPalette(palette);
+    navigator.setPosition(2, 10, false);
+    for (QToolButton *arrow : {navigator.First, navigator.Next}) {
+        const QImage image = arrow->icon().pixmap(QSize(16, 16)).toImage();
+        EXPECT_GE(MostContrast(image, palette.color(QPalette::Button)), 3.0)
+            << arrow->objectName().toStdString();
+    }
+
+    ColorChooser chooser;
+    chooser.setPalette(palette);
+    for (const QColor &color : {palette.color(QPalette::Button), palette.color(QPalette::ButtonText)}) {
+        chooser.setColor(color);
+        const QImage icon = chooser.icon().pixmap(QSize(16, 16)).toImage();
+        EXPECT_GE(MostContrast(icon, palette.color(QPalette::Button), QRect(0, 0, 16, 11)), 3.0)
+            << "the letter";
+        EXPECT_GE(MostContrast(icon, palette.color(QPalette::Button), QRect(0, 12, 16, 4)), 3.0)
+            << "the colour bar in " << color.name().toStdString();
+    }
+    const QList<QToolButton *> swatches =
+        chooser.menu()->findChildren<QToolButton *>(QStringLiteral("ColorSwatch"));
+    ASSERT_FALSE(swatches.isEmpty());
+    for (QToolButton *swatch : swatches) {
+        const QImage image = swatch->icon().pixmap(QSize(16, 16)).toImage();
+        EXPECT_GE(MostContrast(image, palette.color(QPalette::Window)), 3.0)
+            << swatch->toolTip().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySkin, SkinReadability,
+                         ::testing::Values("Light", "Dark", "Blue", "High Contrast"),
+                         [](const ::testing::TestParamInfo<const char *> &skin) {
+                             QString name = QString::fromLatin1(skin.param);
+                             name.remove(QLatin1Char(' '));
+                             return name.toStdString();
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Usage analytics

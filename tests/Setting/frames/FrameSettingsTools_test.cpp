@@ -6,6 +6,7 @@
 #include "Setting/frames/SysTabGroup.h"
 #include "database/DMDatabase.h"
 #include "database/maintenance/SysTabRegistry.h"
+#include "platform/printing/PrintPreviewDialog.h"
 #include "platform/widgets/FolderNameEdit.h"
 #include "platform/widgets/TableViewNavigator.h"
 #include "system/DMSystem.h"
@@ -20,8 +21,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -289,11 +288,10 @@ Preview PreviewOf(const std::function<void()> &open)
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, &poll, [&seen] {
-        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
-        auto *preview = dialog ? dialog->findChild<QPrintPreviewWidget *>() : nullptr;
-        if (!preview || !dialog->isVisible() || preview->pageCount() == 0)
+        auto *dialog = qobject_cast<PrintPreviewDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog->currentPage() == 0)
             return;
-        seen = {dialog->windowTitle(), preview->pageCount()};
+        seen = {dialog->windowTitle(), dialog->knownPageCount()};
         dialog->reject();
     });
     poll.start();
