@@ -3,6 +3,7 @@
 #include "bench/BenchOdbc.h"
 #include "bench/BenchSqlite.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
@@ -128,11 +129,10 @@ void Build(const QString &path)
     if (&Current() == &Texts()) {
         static_assert(kTableRows == 1'000'000, "the INSERT makes 1,000,000 rows");
         Exec(db.get(), kTextsCreateSqlite);
-        const std::string insert =
-            std::string("WITH RECURSIVE s(r) AS (SELECT 0 UNION ALL SELECT r + 1 FROM s"
-                        " WHERE r < 999999) INSERT INTO texts SELECT ") +
-            kTextsValues + " FROM s";
-        Exec(db.get(), insert.c_str());
+        const QByteArray insert = QByteArray("WITH RECURSIVE s(r) AS (SELECT 0 UNION ALL SELECT r + 1 FROM s"
+                                             " WHERE r < 999999) INSERT INTO texts SELECT ") +
+                                  kTextsValues + " FROM s";
+        Exec(db.get(), insert.constData());
         return;
     }
     Exec(db.get(), kCreate);
@@ -252,11 +252,11 @@ void BuildPostgres(const QString &attributes)
     if (&Current() == &Texts()) {
         connection.exec("DROP TABLE IF EXISTS texts");
         connection.exec(kTextsCreatePostgres);
-        const std::string insert = std::string("INSERT INTO texts SELECT ") + kTextsValues +
-                                   " FROM generate_series(0::bigint, 999999) AS r";
-        connection.exec(insert.c_str());
+        const QByteArray insert = QByteArray("INSERT INTO texts SELECT ") + kTextsValues +
+                                  " FROM generate_series(0::bigint, 999999) AS r";
+        connection.exec(insert.constData());
         connection.exec("VACUUM (FREEZE, ANALYZE) texts");
-        connection.exec((std::string("COMMENT ON TABLE texts IS '") + kPostgresTextsMarker + "'").c_str());
+        connection.exec((QByteArray("COMMENT ON TABLE texts IS '") + kPostgresTextsMarker + "'").constData());
         return;
     }
     for (const char *sql : kPostgresBuild)
