@@ -12,7 +12,6 @@
 #include "platform/log/Logger.h"
 #include "platform/widgets/SqlEditor.h"
 #include "platform/widgets/WaitDialog.h"
-#include "system/InstallationData.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -87,12 +86,7 @@ SqlExecution::~SqlExecution() = default;
 
 int SqlExecution::CommandTimeLimit()
 {
-    bool ok = false;
-    const int limit = InstallationData::defaultValue(QStringLiteral("Execution"), QStringLiteral("TimeLimit"),
-                                                     QStringLiteral("0"))
-                          .trimmed()
-                          .toInt(&ok);
-    return ok && limit > 0 ? limit : 0;
+    return TDMDatabase::StatementTimeLimit();
 }
 
 QString SqlExecution::Seconds(std::int32_t milliseconds)

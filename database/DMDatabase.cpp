@@ -139,14 +139,20 @@ QStringList TDMDatabase::DriverNames()
     return DriverManager::instance().driverIds();
 }
 
-int TDMDatabase::LoginTimeLimit()
+int TDMDatabase::StatementTimeLimit()
 {
     bool ok = false;
     const int limit = InstallationData::defaultValue(QStringLiteral("Execution"), QStringLiteral("TimeLimit"),
                                                      QStringLiteral("0"))
                           .trimmed()
                           .toInt(&ok);
-    return ok && limit > 0 ? limit : kDefaultLoginTimeLimitMs;
+    return ok && limit > 0 ? limit : 0;
+}
+
+int TDMDatabase::LoginTimeLimit()
+{
+    const int limit = StatementTimeLimit();
+    return limit > 0 ? limit : kDefaultLoginTimeLimitMs;
 }
 
 void TDMDatabase::ActionDatabaseConnectExecute()

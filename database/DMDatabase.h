@@ -79,8 +79,11 @@ public:
     [[nodiscard]] SysTabRegistry &SysTab() const { return *m_sysTab; }
     [[nodiscard]] DatabaseBackup &Backup() const { return *m_backup; }
 
-    // Milliseconds a login may wait for the data source: the statement time limit of the defaults
-    // file ([Execution] TimeLimit) when one is set, else 30 s.
+    // Milliseconds a statement may run before it is stopped, from the defaults file ([Execution]
+    // TimeLimit); 0 when none is set.
+    [[nodiscard]] static int StatementTimeLimit();
+    // Milliseconds a login may wait for the data source: the statement time limit when one is set,
+    // else 30 s.
     [[nodiscard]] static int LoginTimeLimit();
 
     // Uncommitted changes of the user's: asks whether to commit them before the connection
