@@ -69,7 +69,7 @@ SqlExecution::SqlExecution(const Parts &parts, TDMDatabase &database)
     SQLExecuteSelection->setEnabled(false);
     // Whether there is a selection, asked at every change of the selection or the text.
     const auto followSelection = [this] {
-        SQLExecuteSelection->setEnabled(m_parts.editor->hasSelectedText());
+        SQLExecuteSelection->setEnabled(m_parts.editor->hasSelection());
     };
     connect(parts.editor, &SqlEditor::selectionChanged, SQLExecuteSelection, followSelection);
     connect(parts.editor, &SqlEditor::textChanged, SQLExecuteSelection, followSelection);

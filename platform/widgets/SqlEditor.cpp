@@ -391,6 +391,11 @@ std::pair<int, int> SqlEditor::selectionOffsets() const
             offsetAt(static_cast<int>(SendScintilla(SCI_GETSELECTIONEND)))};
 }
 
+bool SqlEditor::hasSelection() const
+{
+    return SendScintilla(SCI_GETSELECTIONEMPTY) == 0;
+}
+
 void SqlEditor::setSelectionOffsets(int anchor, int cursor)
 {
     SendScintilla(SCI_SETSEL, static_cast<unsigned long>(positionAt(anchor)),
@@ -497,7 +502,7 @@ bool SqlEditor::findText(const QString &text, bool forward, bool caseSensitive, 
         return false;
     int line = 0;
     int index = 0;
-    if (hasSelectedText()) {
+    if (hasSelection()) {
         int lineTo = 0;
         int indexTo = 0;
         getSelection(&line, &index, &lineTo, &indexTo);

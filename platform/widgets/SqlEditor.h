@@ -54,6 +54,10 @@ public:
     [[nodiscard]] int positionAt(int offset) const;
     // The selection's start and end; both the cursor's offset when nothing is selected.
     [[nodiscard]] std::pair<int, int> selectionOffsets() const;
+    // Whether text is selected, asked of the editor itself: QScintilla's hasSelectedText() keeps
+    // the answer of its last selection notice, which typing over a selection does not always send
+    // (seen on X11), so it can still say true when the selection is gone.
+    [[nodiscard]] bool hasSelection() const;
     // Selects from anchor to cursor (the cursor alone when they are the same) and shows it.
     void setSelectionOffsets(int anchor, int cursor);
     void setCursorOffset(int offset) { setSelectionOffsets(offset, offset); }

@@ -58,13 +58,13 @@ QAccessible::State SqlEditorAccessible::state() const
 void SqlEditorAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
 {
     *startOffset = *endOffset = 0;
-    if (selectionIndex == 0 && editor()->hasSelectedText())
+    if (selectionIndex == 0 && editor()->hasSelection())
         std::tie(*startOffset, *endOffset) = editor()->selectionOffsets();
 }
 
 int SqlEditorAccessible::selectionCount() const
 {
-    return editor()->hasSelectedText() ? 1 : 0;
+    return editor()->hasSelection() ? 1 : 0;
 }
 
 void SqlEditorAccessible::addSelection(int startOffset, int endOffset)
