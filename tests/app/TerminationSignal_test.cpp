@@ -40,6 +40,20 @@ constexpr char kRunning[] = "quillon-test: the statement runs";
 
 class TerminationChild : public IsolatedTest
 {
+protected:
+    // The connection settings of the server, asked for nothing at connect and disconnect.
+    static void UseServer(const PostgresServer &server)
+    {
+        TVlFDConnectionSettings *s = FDConnectionSettings();
+        s->DriverID = QStringLiteral("ODBC");
+        s->ODBCDriver = PostgresServer::odbcDriverName();
+        s->Server = server.folder();
+        s->ODBCAdvanced = QStringLiteral("Port=%1;Database=%2").arg(server.port()).arg(server.database());
+        s->User_Name = server.user();
+        s->Password = server.password();
+        DBSettings()->ConnectOnStartup = false;
+        DBSettings()->PromptOnDisconnect = false;
+    }
 };
 
 // The program's part: connects the main window to the PostgreSQL server, leaves a change
@@ -49,15 +63,7 @@ TEST_F(TerminationChild, DISABLED_a_long_statement_until_a_termination_signal)
 {
     const PostgresServer server = PostgresServer::shared();
     ASSERT_TRUE(server.available());
-    TVlFDConnectionSettings *s = FDConnectionSettings();
-    s->DriverID = QStringLiteral("ODBC");
-    s->ODBCDriver = PostgresServer::odbcDriverName();
-    s->Server = server.folder();
-    s->ODBCAdvanced = QStringLiteral("Port=%1;Database=%2").arg(server.port()).arg(server.database());
-    s->User_Name = server.user();
-    s->Password = server.password();
-    DBSettings()->ConnectOnStartup = false;
-    DBSettings()->PromptOnDisconnect = false;
+    UseServer(server);
     const LogCapture log;
     auto images = std::make_unique<TMenuImages>();
     auto window = std::make_unique<TISql>();
@@ -127,15 +133,7 @@ TEST_F(TerminationChild, DISABLED_a_statement_on_a_stopped_server_until_a_termin
 {
     const PostgresServer server = PostgresServer::shared();
     ASSERT_TRUE(server.available());
-    TVlFDConnectionSettings *s = FDConnectionSettings();
-    s->DriverID = QStringLiteral("ODBC");
-    s->ODBCDriver = PostgresServer::odbcDriverName();
-    s->Server = server.folder();
-    s->ODBCAdvanced = QStringLiteral("Port=%1;Database=%2").arg(server.port()).arg(server.database());
-    s->User_Name = server.user();
-    s->Password = server.password();
-    DBSettings()->ConnectOnStartup = false;
-    DBSettings()->PromptOnDisconnect = false;
+    UseServer(server);
     const LogCapture log;
     auto images = std::make_unique<TMenuImages>();
     auto window = std::make_unique<TISql>();

@@ -52,6 +52,17 @@ protected:
 
     // Writes a data source for server (each under a name of its own: unixODBC caches a name's
     // entry for a while) and points the settings at it through ODBC Advanced.
+    // Leaves a change of the user's pending on the module's connection; the session's server
+    // process, for stopping it.
+    qint64 PendingChangeBackend(Query &query)
+    {
+        query.setSql(QStringLiteral("CREATE TEMPORARY TABLE pending (n integer)"));
+        CommandExecutor::Run(query, {}, nullptr);
+        query.setSql(QStringLiteral("SELECT pg_backend_pid()"));
+        CommandExecutor::Run(query, {}, nullptr);
+        return query.resultSet()->integer(0, 0);
+    }
+
     void UseServer(const PostgresServer &server)
     {
         static int serial = 0;
@@ -411,11 +422,7 @@ TEST_F(DatabaseModuleOnPostgres, a_statement_on_a_stopped_server_is_given_up_thr
     m_module->ActionDatabaseConnectExecute();
     ASSERT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
     Query query(&m_module->FDConnection1);
-    query.setSql(QStringLiteral("CREATE TEMPORARY TABLE pending (n integer)"));
-    CommandExecutor::Run(query, {}, nullptr);
-    query.setSql(QStringLiteral("SELECT pg_backend_pid()"));
-    CommandExecutor::Run(query, {}, nullptr);
-    const qint64 backend = query.resultSet()->integer(0, 0);
+    const qint64 backend = PendingChangeBackend(query);
     ASSERT_TRUE(m_module->FDConnection1.inTransaction());
 
     const PausedPostgres paused(*server, backend);
@@ -451,11 +458,7 @@ TEST_F(DatabaseModuleOnPostgres, committing_at_disconnect_on_a_stopped_server_ke
     m_module->ActionDatabaseConnectExecute();
     ASSERT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
     Query query(&m_module->FDConnection1);
-    query.setSql(QStringLiteral("CREATE TEMPORARY TABLE pending (n integer)"));
-    CommandExecutor::Run(query, {}, nullptr);
-    query.setSql(QStringLiteral("SELECT pg_backend_pid()"));
-    CommandExecutor::Run(query, {}, nullptr);
-    const qint64 backend = query.resultSet()->integer(0, 0);
+    const qint64 backend = PendingChangeBackend(query);
     query.close();
     QStringList errors;
     m_module->Prompt.AskPendingChanges = [](const QString &, bool) {
