@@ -6,6 +6,7 @@
 #include "app/ActivePanelTracker.h"
 #include "app/Clock.h"
 #include "app/DBConfirm.h"
+#include "app/DatabaseFileCommands.h"
 #include "app/DatabasePromptBoxes.h"
 #include "app/FontChoosers.h"
 #include "app/HelpCommands.h"
@@ -27,6 +28,8 @@
 #include "platform/widgets/ApplicationMenu.h"
 #include "platform/widgets/DataGridView.h"
 #include "platform/widgets/DialogParent.h"
+#include "platform/widgets/FileDropFilter.h"
+#include "platform/widgets/InputBlocker.h"
 #include "platform/widgets/KeyboardStatePanel.h"
 #include "platform/widgets/LoginDialog.h"
 #include "platform/widgets/LookAndFeelController.h"
@@ -435,11 +438,54 @@ void TISql::FormShow()
 {
     for (const QString &text : std::exchange(m_startupProblems, {}))
         ReportProblem(text);
-    if (!DBSettings()->ConnectOnStartup)
+    const QStringList files = std::exchange(m_startupFiles, {});
+    // A database named on the command line is the one to connect to.
+    if (DBSettings()->ConnectOnStartup && !DatabaseFileCommands::NamesDatabase(files)) {
+        m_database->ActionDatabaseConnectExecute();
+        if (m_database->IsConnected())
+            SystemModule()->ShowAlert(QString(), QStringLiteral("Connected to ") + FDConnectionSettings()->Database,
+                                      103);
+        FollowDisconnectCommand();
+    }
+    if (!files.isEmpty())
+        OpenFiles(files);
+}
+
+void TISql::SetStartupFiles(const QStringList &paths)
+{
+    m_startupFiles = paths;
+}
+
+bool TISql::IsBusy() const
+{
+    return QApplication::activeModalWidget() || QApplication::activePopupWidget() || InputBlocker::anyActive() ||
+           m_database->FDConnection1.isBusy();
+}
+
+void TISql::OpenFiles(const QStringList &paths)
+{
+    m_pendingFiles << paths;
+    OpenPendingFiles();
+}
+
+void TISql::OpenPendingFiles()
+{
+    if (m_pendingFiles.isEmpty())
         return;
-    m_database->ActionDatabaseConnectExecute();
-    if (m_database->IsConnected())
-        SystemModule()->ShowAlert(QString(), QStringLiteral("Connected to ") + FDConnectionSettings()->Database, 103);
+    // Handed over while a statement runs, a question waits or a dialog is open: the files wait
+    // for the window to be free rather than cut in (a connect in the middle of a command).
+    if (IsBusy() || !m_shown || m_destroyed) {
+        if (!m_pendingFilesTimer) {
+            m_pendingFilesTimer = new QTimer(this);
+            m_pendingFilesTimer->setInterval(250);
+            connect(m_pendingFilesTimer, &QTimer::timeout, this, &TISql::OpenPendingFiles);
+        }
+        m_pendingFilesTimer->start();
+        return;
+    }
+    if (m_pendingFilesTimer)
+        m_pendingFilesTimer->stop();
+    DatabaseFiles->OpenFiles(std::exchange(m_pendingFiles, {}));
     FollowDisconnectCommand();
 }
 
@@ -539,6 +585,22 @@ void TISql::CreateWorkbench()
     FileSave = Files->FileSave;
     FileSaveAs = Files->FileSaveAs;
     connect(Files, &SqlFileCommands::fileNameChanged, StatusText, &QLabel::setText);
+
+    DatabaseFileCommands::Parts databaseFiles;
+    databaseFiles.window = this;
+    databaseFiles.database = m_database.get();
+    databaseFiles.files = Files;
+    databaseFiles.recentPane = Ribbon->applicationMenu()->recentDatabasesPane();
+    databaseFiles.reportProblem = [this](const QString &text) { ReportProblem(text); };
+    DatabaseFiles = new DatabaseFileCommands(databaseFiles);
+    DatabaseFiles->SetDialogFolder(SystemModule()->GetAppDocumentsFolder());
+    FileOpenDatabase = DatabaseFiles->FileOpenDatabase;
+    FileNewDatabase = DatabaseFiles->FileNewDatabase;
+    // Files dropped on the window or on the editor open as the command line opens them (the
+    // editor would paste their names).
+    auto *drops = new FileDropFilter([this](const QStringList &paths) { OpenFiles(paths); }, this);
+    drops->watch(this);
+    drops->watch(MemoSQL->viewport());
 
     SchemaCommands::Parts schema;
     schema.window = this;

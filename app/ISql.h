@@ -11,6 +11,7 @@
 #include <optional>
 
 class ActivePanelTracker;
+class DatabaseFileCommands;
 class FontChoosers;
 class HelpCommands;
 class KeyboardStatePanel;
@@ -23,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPlainTextEdit;
+class QTimer;
 class RibbonBar;
 class RibbonGallery;
 class SchemaBrowser;
@@ -63,6 +65,13 @@ public:
     // Stores the layout file and "mru.txt"; runs once, when destruction begins.
     void FormDestroy();
 
+    // Files named on the command line, opened when the window is first shown; a database among
+    // them takes the place of the connection at start-up.
+    void SetStartupFiles(const QStringList &paths);
+    // Opens files as the command line does (an SQLite database connects, other files open in the
+    // editor), once the window is free: while a command runs or a dialog is open they wait.
+    void OpenFiles(const QStringList &paths);
+
     [[nodiscard]] static QString LayoutFileName();
     // The first-start placement, when the window had no layout file to restore.
     [[nodiscard]] const std::optional<FirstStartGeometry> &FirstStart() const { return m_firstStart; }
@@ -91,6 +100,8 @@ public:
 
     QAction *FileNew = nullptr;
     QAction *FileOpen = nullptr;
+    QAction *FileOpenDatabase = nullptr;
+    QAction *FileNewDatabase = nullptr;
     QAction *FileSave = nullptr;
     QAction *FileSaveAs = nullptr;
     QAction *FileExport = nullptr;
@@ -117,6 +128,7 @@ public:
 
     RecentFilesList RecentFiles;
     SqlFileCommands *Files = nullptr;
+    DatabaseFileCommands *DatabaseFiles = nullptr;
     SqlHistory *History = nullptr;
     // Writes the layout file and "mru.txt" soon after the History or the recent files change.
     LayoutFileSaver *LayoutSaver = nullptr;
@@ -160,6 +172,8 @@ private:
     void SQLDatabaseConnectExecute();
     void SQLDatabaseDisconnectExecute();
     void FollowDisconnectCommand();
+    [[nodiscard]] bool IsBusy() const;
+    void OpenPendingFiles();
     QAction *AddCommand(const char *name, const QString &caption, const QString &hint, const QKeySequence &shortcut,
                         int imageIndex);
 
@@ -167,6 +181,9 @@ private:
     std::unique_ptr<TDMDatabase> m_database;
     std::optional<FirstStartGeometry> m_firstStart;
     QStringList m_startupProblems; // reported before the window was shown
+    QStringList m_startupFiles;
+    QStringList m_pendingFiles; // to open once the window is free
+    QTimer *m_pendingFilesTimer = nullptr;
     bool m_shown = false;
     bool m_dockSizesPending = false;
     bool m_destroyed = false;

@@ -54,6 +54,8 @@ void TISqlRibbon::PlaceCommands()
     RibbonGroup *dataSource = m_home->addGroup(QStringLiteral("Data Source"));
     dataSource->addLargeAction(window.SQLDatabaseConnect);
     dataSource->addLargeAction(window.SQLDatabaseDisconnect);
+    dataSource->addSmallAction(window.FileOpenDatabase);
+    dataSource->addSmallAction(window.FileNewDatabase);
 
     RibbonTab *appearance = m_bar->addTab(QStringLiteral("Appearance"));
     RibbonGroup *font = appearance->addGroup(QStringLiteral("Font"));
@@ -72,6 +74,8 @@ void TISqlRibbon::PlaceCommands()
     ApplicationMenu *menu = m_bar->applicationMenu();
     menu->addAction(window.FileNew);
     menu->addAction(window.FileOpen);
+    menu->addAction(window.FileOpenDatabase);
+    menu->addAction(window.FileNewDatabase);
     menu->addAction(window.FileSave);
     m_exportMenu = menu->addMenu(window.FileExport->icon(), QStringLiteral("Export"));
     m_exportMenu->setObjectName(QStringLiteral("ExportMenu"));

@@ -153,6 +153,11 @@ void SqlFileCommands::FileOpenExecute()
         AskFileName({FileDialogRequest::Kind::Open, QStringLiteral("Open"), m_openFolder, QString()});
     if (path.isEmpty())
         return;
+    OpenFile(path);
+}
+
+void SqlFileCommands::OpenFile(const QString &path)
+{
     m_openFolder = QFileInfo(path).absolutePath();
     LoadIntoEditor(path); // the name changes only with a text that was read
     SetFileName(path);

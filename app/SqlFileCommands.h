@@ -84,6 +84,9 @@ public:
     // is modified when asked, as if it had been typed.
     void NewText(const QString &text, bool modified = false);
     void FileOpenExecute();
+    // Opens the file as Open does once the dialog has answered (a file named on the command line
+    // or dropped on the window).
+    void OpenFile(const QString &path);
     void FileSaveExecute();
     void FileSaveAsExecute();
     // A click on entry index of the recent-files pane.

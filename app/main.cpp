@@ -15,6 +15,9 @@
 #include "system/InstallationData.h"
 #include "system/VersionInfo.h"
 
+#include <QFileInfo>
+#include <QStringList>
+
 #include <memory>
 
 int main(int argc, char **argv)
@@ -30,6 +33,11 @@ int main(int argc, char **argv)
     std::unique_ptr<TMenuImages> menuImages;
     std::unique_ptr<TISql> window;
     try {
+        // Every argument is a file to open (there are no options): made absolute here, where the
+        // current folder is the one the user meant.
+        QStringList files;
+        for (const QString &argument : QCoreApplication::arguments().mid(1))
+            files << QFileInfo(argument).absoluteFilePath();
         // One process per program file: a second one brings the first to the front and ends
         // before it has any window.
         auto *instance = new SingleInstanceGuard(QCoreApplication::applicationFilePath(), &app);
@@ -54,6 +62,7 @@ int main(int argc, char **argv)
                              w->raise();
                              w->activateWindow();
                          });
+        window->SetStartupFiles(files);
         window->show();
         QApplication::exec();
         Application::SetTerminating(true);

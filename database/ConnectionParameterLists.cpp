@@ -58,6 +58,17 @@ ConnectionParameters SQLite(const TVlFDConnectionSettings &s)
     return list;
 }
 
+ConnectionParameters SQLiteFile(const QString &path, bool readOnly)
+{
+    ConnectionParameters list;
+    list.add(QStringLiteral("Database"), path);
+    list.add(QStringLiteral("DriverID"), QStringLiteral("SQLite"));
+    list.add(QStringLiteral("StringFormat"), QStringLiteral("ANSI"));
+    if (readOnly)
+        list.add(QStringLiteral("OpenMode"), QStringLiteral("ReadOnly"));
+    return list;
+}
+
 ConnectionParameters Other(const TVlFDConnectionSettings &s)
 {
     QStringList advanced = OdbcAttributes(s.ODBCAdvanced);

@@ -19,6 +19,9 @@ namespace ConnectionParameterLists {
 [[nodiscard]] ConnectionParameters MSSQL(const TVlFDConnectionSettings &settings);
 // SQLite: Database (the file setting), DriverID, StringFormat=ANSI.
 [[nodiscard]] ConnectionParameters SQLite(const TVlFDConnectionSettings &settings);
+// An SQLite file opened by name: Database, DriverID, StringFormat=ANSI, and OpenMode=ReadOnly
+// when nothing may be written into it.
+[[nodiscard]] ConnectionParameters SQLiteFile(const QString &path, bool readOnly);
 // Any other ODBC source: all seven lines, empty values included. Database and DatabaseFile are
 // always empty: the settings frame hides them for this driver, so what they hold is stale, and a
 // data source is named in ODBCAdvanced instead. The ODBCAdvanced line carries the host as

@@ -34,6 +34,8 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString kDefinitionName = QStringLiteral("Trevanta3");
@@ -158,12 +160,49 @@ int TDMDatabase::LoginTimeLimit()
 void TDMDatabase::ActionDatabaseConnectExecute()
 {
     MethodLog log(QStringLiteral("ActionDataSourceConnectExecute()"));
+    m_openedFile = {};
+    ConnectNow();
+}
+
+bool TDMDatabase::OpenDatabaseFile(const DatabaseFile &file)
+{
+    MethodLog log(QStringLiteral("OpenDatabaseFile()"));
+    Log().message(file.path + (file.readOnly ? QStringLiteral(" (read-only)") : QString()));
+    if (IsConnected()) {
+        ActionDatabaseDisconnectExecute();
+        if (IsConnected())
+            return false;
+    }
+    m_openedFile = file;
+    ConnectNow();
+    if (!IsConnected()) {
+        m_openedFile = {};
+        return false;
+    }
+    RememberDatabase(file.path);
+    if (FDConnectionSettings()->DriverID == QLatin1String("SQLite"))
+        LoadRecentFiles(RecentFilesFileName());
+    Q_EMIT RecentDatabasesChanged();
+    Alert(QStringLiteral("Connected to ") + file.path);
+    return true;
+}
+
+TDMDatabase::DatabaseFile TDMDatabase::OpenedDatabaseFile() const
+{
+    // Kept while the connection is closed: a reconnect after a loss goes back to the same file.
+    return IsConnected() ? m_openedFile : DatabaseFile{};
+}
+
+void TDMDatabase::ConnectNow()
+{
     bool keptAlive = false;
     try {
         // The login waits on the worker: the window stays painted, and Cancel gives it up.
         CommandExecutor::Open(FDConnection1, CommandOptions{kWaitDialogDelayMs, 0}, Waiting);
         keptAlive = TimerConnectionPing->isActive();
-        m_sysTab->EnsureSysTab();
+        // A file opened read-only gets nothing written into it, the registry table included.
+        if (!m_openedFile.readOnly)
+            m_sysTab->EnsureSysTab();
     } catch (const Exception &e) {
         Log().exception(e);
         Alert(e.message());
@@ -273,10 +312,17 @@ void TDMDatabase::beforeConnect()
 {
     MethodLog log(LogName("FDConnection1BeforeConnect"));
     TVlFDConnectionSettings *settings = FDConnectionSettings();
-    FDConnection1.setDriverId(settings->DriverID);
     FDConnection1.setAutoReconnect(settings->AutoReconnect);
     FDConnection1.setLoginTimeout(LoginTimeLimit());
     DataSourceFolder.clear();
+    if (!m_openedFile.path.isEmpty()) {
+        FDConnection1.setDriverId(QStringLiteral("SQLite"));
+        FDConnection1.setConnectionDefName(QString());
+        FDConnection1.setLoginPrompt(false);
+        FDConnection1.params() = ConnectionParameterLists::SQLiteFile(m_openedFile.path, m_openedFile.readOnly);
+        return;
+    }
+    FDConnection1.setDriverId(settings->DriverID);
 
     switch (Kind()) {
     case DatabaseKind::SQLAnywhere: {
@@ -604,6 +650,38 @@ void TDMDatabase::DriverNameChanged(const QString &driverId)
     m_recentFiles.clear();
     LoadRecentFiles(Folders::AppDocuments() + QLatin1Char('/') + driverId + QLatin1Char('/') +
                     kRecentFilesName);
+}
+
+QStringList TDMDatabase::RecentDatabases()
+{
+    QFile file(Folders::AppDocuments() + QStringLiteral("/SQLite/") + kRecentFilesName);
+    QStringList paths;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return paths;
+    // The file lists them in the order they were first or last used, the latest last.
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (const QString path = QString::fromUtf8(line).trimmed(); !path.isEmpty() && !paths.contains(path))
+            paths.prepend(path);
+    return paths;
+}
+
+void TDMDatabase::RememberDatabase(const QString &path)
+{
+    // The same list as the SQLite driver's database-file editor offers: the file moves to its end.
+    QStringList paths = RecentDatabases();
+    paths.removeAll(path);
+    paths.prepend(path);
+    std::reverse(paths.begin(), paths.end());
+    const QString fileName = Folders::AppDocuments() + QStringLiteral("/SQLite/") + kRecentFilesName;
+    PrivateFiles::makePath(QFileInfo(fileName).absolutePath());
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        Log().message(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+        return;
+    }
+    file.write(paths.join(QLatin1Char('\n')).toUtf8() + '\n');
+    if (!file.commit())
+        Log().message(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
 }
 
 void TDMDatabase::ODBCDriverChanged(const QString &odbcDriver)

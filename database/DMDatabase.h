@@ -29,9 +29,29 @@ public:
     explicit TDMDatabase(DatabasePrompt prompt, QObject *parent = nullptr);
     ~TDMDatabase() override;
 
-    // Commands.
+    // Commands. Connect connects with the stored connection settings.
     void ActionDatabaseConnectExecute();
     void ActionDatabaseDisconnectExecute();
+
+    // An SQLite database file to connect to in place of the stored connection settings, which
+    // stay as they are; read-only opens it so that nothing is written into it.
+    struct DatabaseFile
+    {
+        QString path;
+        bool readOnly = false;
+    };
+    // Connects to the file. An open connection is closed first through the Disconnect command
+    // (its questions included); when the user keeps it open, nothing changes and false comes
+    // back. A failed connect is reported like any other and leaves the module not connected.
+    // Returns whether the file is now the connected data source. The file is remembered among
+    // the recent databases.
+    bool OpenDatabaseFile(const DatabaseFile &file);
+    // The database file the open connection came from; empty while connected by the settings
+    // (or not connected).
+    [[nodiscard]] DatabaseFile OpenedDatabaseFile() const;
+    // The SQLite database files opened lately, the latest first.
+    [[nodiscard]] static QStringList RecentDatabases();
+    static void RememberDatabase(const QString &path);
 
     [[nodiscard]] bool IsConnected() const { return FDConnection1.isOpen(); }
     [[nodiscard]] QString GetDriverName() const { return FDConnection1.driverId(); }
@@ -119,6 +139,8 @@ public:
     WaitIndicator *Waiting = nullptr;
 
 Q_SIGNALS:
+    // The recent databases changed.
+    void RecentDatabasesChanged();
     // The enabled state of a command changed (for buttons mirroring them).
     void CommandsChanged();
     // The connection is about to close: whatever reads from it lets go now.
@@ -150,9 +172,12 @@ private:
     void ArmPingIfWanted();
     void LoadRecentFiles(const QString &fileName);
     void SaveRecentFiles() const;
+    // The connect road shared by Connect and OpenDatabaseFile().
+    void ConnectNow();
 
     QStringList m_odbcDriverNames;
     QStringList m_recentFiles;
+    DatabaseFile m_openedFile;
     SysTabRegistry *m_sysTab = nullptr;
     std::unique_ptr<DatabaseBackup> m_backup;
     // The last engine started to create a database; ended when the module goes.

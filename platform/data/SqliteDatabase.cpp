@@ -3,7 +3,14 @@
 #include "platform/data/DataError.h"
 #include "platform/data/SqliteStatement.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 void SqliteDatabase::Closer::operator()(sqlite3 *db) const
 {
@@ -27,6 +34,27 @@ SqliteDatabase::SqliteDatabase(const QString &fileName)
 }
 
 SqliteDatabase::~SqliteDatabase() = default;
+
+void SqliteDatabase::createNew(const QString &fileName)
+{
+    // Made here first, exclusively: an existing file is never opened (and so never changed).
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        throw DataError(QStringLiteral("Cannot create the database file %1: %2")
+                            .arg(fileName, QString::fromLocal8Bit(std::strerror(error))),
+                        {}, error);
+    }
+    ::close(fd);
+    try {
+        SqliteDatabase database(fileName);
+        database.executeBatch(QStringLiteral("PRAGMA user_version = 0"));
+    } catch (...) {
+        ::unlink(path.constData());
+        throw;
+    }
+}
 
 void SqliteDatabase::check(int resultCode, const QString &context) const
 {

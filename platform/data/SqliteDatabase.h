@@ -18,6 +18,10 @@ public:
     SqliteDatabase(const SqliteDatabase &) = delete;
     SqliteDatabase &operator=(const SqliteDatabase &) = delete;
 
+    // Creates a new, empty database file (with its header written, so that it is known as a
+    // database). Throws DataError when the file exists already or cannot be made.
+    static void createNew(const QString &fileName);
+
     [[nodiscard]] const QString &fileName() const { return m_fileName; }
     [[nodiscard]] sqlite3 *handle() const { return m_db.get(); }
 

@@ -112,7 +112,9 @@ ApplicationMenu::ApplicationMenu(QWidget *parent)
     , m_commands(new QWidget(this))
     , m_commandLayout(new QVBoxLayout(m_commands))
     , m_side(new QStackedWidget(this))
-    , m_recentFiles(new RecentFilesPane(m_side))
+    , m_recentPage(new QWidget(m_side))
+    , m_recentFiles(new RecentFilesPane(m_recentPage))
+    , m_recentDatabases(new RecentFilesPane(m_recentPage))
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     setAttribute(Qt::WA_WindowPropagation);
@@ -122,10 +124,17 @@ ApplicationMenu::ApplicationMenu(QWidget *parent)
     m_commandLayout->addStretch();
     m_commands->setMinimumWidth(180);
 
-    m_side->addWidget(m_recentFiles);
-    // The owner's handler for a recent file may open a dialog; the pop-up must be gone by then,
-    // and this connection is made before any owner's.
+    m_recentFiles->setObjectName(QStringLiteral("RecentFiles"));
+    m_recentDatabases->setObjectName(QStringLiteral("RecentDatabases"));
+    auto *recentLayout = new QVBoxLayout(m_recentPage);
+    recentLayout->setContentsMargins(0, 0, 0, 0);
+    recentLayout->addWidget(m_recentFiles, 3);
+    recentLayout->addWidget(m_recentDatabases, 2);
+    m_side->addWidget(m_recentPage);
+    // The owner's handler for a recent entry may open a dialog; the pop-up must be gone by then,
+    // and these connections are made before any owner's.
     connect(m_recentFiles, &RecentFilesPane::itemClicked, this, [this] { hide(); });
+    connect(m_recentDatabases, &RecentFilesPane::itemClicked, this, [this] { hide(); });
 
     auto *rule = new QFrame(this);
     rule->setFrameShape(QFrame::VLine);
@@ -207,7 +216,7 @@ void ApplicationMenu::showRecentFiles()
     if (m_shownMenu)
         m_shownMenu->removeEventFilter(this);
     m_shownMenu = nullptr;
-    m_side->setCurrentWidget(m_recentFiles);
+    m_side->setCurrentWidget(m_recentPage);
     // So that the pop-up's size follows the recent files again at the next opening.
     dropSubMenuPane();
 }

@@ -12,7 +12,7 @@ class QVBoxLayout;
 class RecentFilesPane;
 
 // The pop-up behind a ribbon's application button: a column of commands on the left and, on the
-// right, the recent-files pane or the entries of the sub-menu that is pointed at.
+// right, the recent-files pane over a second one (recent databases), or the entries of the sub-menu that is pointed at.
 //
 // Commands are the widget's actions (QWidget::addAction, insertAction, removeAction); each entry
 // follows its action's text, icon, enabled and visible state. Choosing an entry first closes the
@@ -34,6 +34,8 @@ public:
     QAction *addSeparator();
 
     [[nodiscard]] RecentFilesPane *recentFilesPane() const { return m_recentFiles; }
+    // The second list of recent entries, under the first (the owner gives it its caption).
+    [[nodiscard]] RecentFilesPane *recentDatabasesPane() const { return m_recentDatabases; }
 
     // Shows the pop-up with its top-left corner at globalPos, moved inside the screen when needed.
     void popup(const QPoint &globalPos);
@@ -71,7 +73,9 @@ private:
     QVBoxLayout *m_commandLayout;
     QHash<QAction *, QWidget *> m_entries;
     QStackedWidget *m_side;
+    QWidget *m_recentPage; // both recent panes
     RecentFilesPane *m_recentFiles;
+    RecentFilesPane *m_recentDatabases;
     QWidget *m_subMenuPane = nullptr;
     QHash<QAction *, QAbstractButton *> m_subMenuEntries;
     QPointer<QMenu> m_shownMenu;

@@ -42,6 +42,11 @@ void InputBlocker::cancel()
         m_onEscape();
 }
 
+bool InputBlocker::anyActive()
+{
+    return !Blockers().empty();
+}
+
 void InputBlocker::cancelAll()
 {
     // A copy: an onEscape may end a blocker.

@@ -26,6 +26,8 @@ public:
     // Cancels every blocker alive as Esc would, innermost first: the program is ending (a
     // termination signal), so the work they watch stops and leaves things as a cancel does.
     static void cancelAll();
+    // Whether any blocker is alive: work is under way and input is kept back.
+    [[nodiscard]] static bool anyActive();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
