@@ -71,6 +71,9 @@ TEST_F(MainWindowCommands, every_command_has_its_caption_hint_shortcut_and_start
     const QList<CommandCase> cases = {
         {"FileNew", "&New", "New", QKeySequence(Qt::CTRL | Qt::Key_N), true},
         {"FileOpen", "&Open...", "Open", QKeySequence(Qt::CTRL | Qt::Key_O), true},
+        {"FileOpenDatabase", "Open Database...", "Open an SQLite database file and connect to it",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), true},
+        {"FileNewDatabase", "New Database...", "Create an empty SQLite database file and connect to it", {}, true},
         {"FileSave", "&Save", "Save", QKeySequence(Qt::CTRL | Qt::Key_S), false},
         {"FileSaveAs", "Save &As...", "", {}, false},
         {"FileExport", "Export...", "Export", {}, false},
@@ -128,7 +131,8 @@ TEST_F(MainWindowCommands, the_ribbon_menu_and_toolbar_place_the_commands_in_the
     QStringList menu;
     for (QAction *action : bar->applicationMenu()->actions())
         menu << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(menu, QStringList({"&New", "&Open...", "&Save", "Export", "-", "Print..."}));
+    EXPECT_EQ(menu, QStringList({"&New", "&Open...", "Open Database...", "New Database...", "&Save", "Export", "-",
+                                 "Print..."}));
 
     auto *exportMenu = bar->applicationMenu()->findChild<QMenu *>(QStringLiteral("ExportMenu"));
     ASSERT_NE(exportMenu, nullptr);
