@@ -54,8 +54,8 @@ void TISqlRibbon::PlaceCommands()
     RibbonGroup *dataSource = m_home->addGroup(QStringLiteral("Data Source"));
     dataSource->addLargeAction(window.SQLDatabaseConnect);
     dataSource->addLargeAction(window.SQLDatabaseDisconnect);
-    dataSource->addSmallAction(window.FileOpenDatabase);
-    dataSource->addSmallAction(window.FileNewDatabase);
+    // New Database... is in the File menu only: the ribbon has no room to spare.
+    dataSource->addLargeAction(window.FileOpenDatabase, QStringLiteral("Open\nDatabase"));
 
     RibbonTab *appearance = m_bar->addTab(QStringLiteral("Appearance"));
     RibbonGroup *font = appearance->addGroup(QStringLiteral("Font"));
