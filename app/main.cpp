@@ -41,7 +41,7 @@ int main(int argc, char **argv)
         // One process per program file: a second one brings the first to the front and ends
         // before it has any window.
         auto *instance = new SingleInstanceGuard(QCoreApplication::applicationFilePath(), &app);
-        if (!instance->claim())
+        if (!instance->claim({}))
             return 0;
         new TerminationSignals(&app);
 

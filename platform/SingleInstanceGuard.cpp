@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,7 +19,57 @@
 
 namespace {
 
-const QByteArray kActivate = QByteArrayLiteral("activate\n");
+const QByteArray kActivate = QByteArrayLiteral("activate");
+const QByteArray kOpen = QByteArrayLiteral("open ");
+// What a listener takes from one later process before it drops the connection.
+constexpr qint64 kMaxRequestBytes = 1024 * 1024;
+constexpr qsizetype kMaxArguments = 1000;
+
+// What one later process has sent so far. Lines are acted on once complete.
+class Request
+{
+public:
+    enum class State { Reading, Activate, Drop };
+
+    // Takes the bytes that came; Activate once the "activate" line came (the arguments are then
+    // complete), Drop when the sender went past the limits.
+    State take(const QByteArray &bytes)
+    {
+        m_received += bytes.size();
+        if (m_received > kMaxRequestBytes)
+            return State::Drop;
+        m_pending += bytes;
+        qsizetype start = 0;
+        for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n', start)) {
+            QByteArray line = m_pending.mid(start, end - start);
+            start = end + 1;
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (line == kActivate) {
+                m_pending.clear();
+                return State::Activate;
+            }
+            if (line.startsWith(kOpen)) {
+                const auto decoded = QByteArray::fromBase64Encoding(line.mid(kOpen.size()),
+                                                                    QByteArray::AbortOnBase64DecodingErrors);
+                if (!decoded)
+                    continue;
+                if (m_arguments.size() == kMaxArguments)
+                    return State::Drop;
+                m_arguments.append(QString::fromUtf8(*decoded));
+            }
+        }
+        m_pending.remove(0, start);
+        return State::Reading;
+    }
+
+    [[nodiscard]] const QStringList &arguments() const { return m_arguments; }
+
+private:
+    QByteArray m_pending;
+    qint64 m_received = 0;
+    QStringList m_arguments;
+};
 
 // The folder of the socket: $XDG_RUNTIME_DIR (the user's own, 0700) or else a folder of ours in
 // the temporary folder, made 0700 and used only while it is ours and nobody else's to write.
@@ -85,7 +136,7 @@ SingleInstanceGuard::SingleInstanceGuard(const QString &identity, QObject *paren
 
 SingleInstanceGuard::~SingleInstanceGuard() = default;
 
-bool SingleInstanceGuard::activateRunningInstance()
+bool SingleInstanceGuard::activateRunningInstance(const QStringList &arguments)
 {
     if (m_serverName.isEmpty())
         return false;
@@ -98,20 +149,25 @@ bool SingleInstanceGuard::activateRunningInstance()
         Log().message(QStringLiteral("Single instance: %1 belongs to another user; ignored").arg(m_serverName));
         return false;
     }
-    socket.write(kActivate);
-    socket.waitForBytesWritten(1000);
+    QByteArray request;
+    for (const QString &argument : arguments)
+        request += kOpen + argument.toUtf8().toBase64() + '\n';
+    request += kActivate + '\n';
+    socket.write(request);
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(1000)) {
+    }
     socket.disconnectFromServer();
     return true;
 }
 
-bool SingleInstanceGuard::claim()
+bool SingleInstanceGuard::claim(const QStringList &arguments)
 {
     if (m_serverName.isEmpty())
         return true;
     // One process at a time looks for a running one and starts listening: two started at the
     // same moment never both find nobody.
     const FileLock lock(m_serverName + QStringLiteral(".lock"));
-    if (activateRunningInstance())
+    if (activateRunningInstance(arguments))
         return false;
     if (!listen())
         Log().message(QStringLiteral("Single instance: cannot listen on %1; this process runs on its own").arg(m_serverName));
@@ -142,9 +198,19 @@ bool SingleInstanceGuard::listen()
                 socket->abort();
                 continue;
             }
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().contains("activate"))
-                    Q_EMIT activationRequested();
+            auto request = std::make_shared<Request>();
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket, request] {
+                switch (request->take(socket->readAll())) {
+                case Request::State::Reading:
+                    return;
+                case Request::State::Drop:
+                    Log().message(QStringLiteral("Single instance: a request past the limits was dropped"));
+                    break;
+                case Request::State::Activate:
+                    Q_EMIT activationRequested(request->arguments());
+                    break;
+                }
+                socket->abort(); // one request per connection: what follows is not read
             });
         }
     });

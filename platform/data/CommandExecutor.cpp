@@ -73,12 +73,16 @@ public:
     {
     }
 
-    void send()
+    // atTimeLimit: the command's time limit ran out (the backend may say what it waited for).
+    void send(bool atTimeLimit = false)
     {
         if (!m_backend || m_inFlight->exchange(true))
             return;
-        std::thread([backend = m_backend, inFlight = m_inFlight] {
-            backend->cancel();
+        std::thread([backend = m_backend, inFlight = m_inFlight, atTimeLimit] {
+            if (atTimeLimit)
+                backend->cancelAtTimeLimit();
+            else
+                backend->cancel();
             *inFlight = false;
         }).detach();
     }
@@ -173,7 +177,7 @@ WaitOutcome RunOnWorker(const std::shared_ptr<Job> &job, const WaitSetup &setup,
             return;
         }
         startOffer();
-        canceller.send();
+        canceller.send(true);
     });
     QObject::connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(&offer, &QTimer::timeout, &loop, [&] {
@@ -192,6 +196,10 @@ WaitOutcome RunOnWorker(const std::shared_ptr<Job> &job, const WaitSetup &setup,
         const std::lock_guard lock(job->mutex);
         job->loop = &loop;
     }
+    // An open has nobody to cancel it (it is given up instead): its backend keeps its own limits.
+    const bool command = setup.backend && !setup.abandonAtCancel;
+    if (command)
+        setup.backend->beginCommand(options.timeLimitMs);
     use.lendToWorker();
     std::thread worker([job] { RunJob(job); });
     if (options.timeLimitMs > 0)
@@ -236,10 +244,13 @@ WaitOutcome RunOnWorker(const std::shared_ptr<Job> &job, const WaitSetup &setup,
         if (job->finished)
             outcome.abandoned = false;
     }
-    if (outcome.abandoned)
+    if (outcome.abandoned) {
         worker.detach();
-    else
+    } else {
         worker.join();
+        if (command)
+            setup.backend->endCommand();
+    }
     use.reclaim();
     if (shown)
         indicator->hide();
@@ -253,7 +264,9 @@ WaitOutcome RunOnWorker(const std::shared_ptr<Job> &job, const WaitSetup &setup,
         try {
             std::rethrow_exception(outcome.error);
         } catch (const DataError &e) {
-            if (e.kind() == DataError::Kind::Cancelled || e.kind() == DataError::Kind::Timeout)
+            // A backend that reports the time limit itself (kind Timeout) also says what the
+            // statement was waiting for; its message stays.
+            if (e.kind() == DataError::Kind::Cancelled)
                 outcome.error = std::make_exception_ptr(
                     DataError(QStringLiteral("The command was stopped after its time limit of %1 ms")
                                   .arg(options.timeLimitMs),

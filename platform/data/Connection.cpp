@@ -243,6 +243,11 @@ bool Connection::ping()
     }
 }
 
+bool Connection::readOnly() const
+{
+    return isOpen() && m_backend->readOnly();
+}
+
 bool Connection::inTransaction() const
 {
     return isOpen() && m_backend->inTransaction();

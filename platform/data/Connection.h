@@ -126,6 +126,10 @@ public:
     // Whether a use by the calling thread would be refused right now.
     [[nodiscard]] bool isBusy() const;
 
+    // True when the open session cannot change the data source (for example an SQLite file opened
+    // with OpenMode=ReadOnly); false when closed.
+    [[nodiscard]] bool readOnly() const;
+
     // Manual commit.
     [[nodiscard]] bool inTransaction() const;
     void commit();

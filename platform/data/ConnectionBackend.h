@@ -62,9 +62,21 @@ public:
     // drivers wait for the server to answer the request, so callers send it from a thread that may
     // wait (not the user-interface thread).
     virtual void cancel() noexcept = 0;
+    // The same, because the command's time limit ran out: a backend that knows what the statement
+    // was waiting for fails it with kind Timeout and says so; the others fail it as cancelled.
+    virtual void cancelAtTimeLimit() noexcept { cancel(); }
+    // A command that can be cancelled (cancel() from another thread) runs from beginCommand to
+    // endCommand, with its time limit (0: none). Meanwhile a backend may wait for other programs'
+    // locks until the limit or a cancel; outside a command, where nobody could stop it, it waits
+    // only briefly. Called on the owning thread while no statement runs.
+    virtual void beginCommand(int timeLimitMs) { (void)timeLimitMs; }
+    virtual void endCommand() noexcept {}
     // Seconds-or-finer time limit for each statement; 0 is none. Not every backend supports it;
     // the command executor enforces limits itself as well.
     virtual void setQueryTimeout(int milliseconds) = 0;
+
+    // True when the session cannot change the data source (opened read-only).
+    [[nodiscard]] virtual bool readOnly() const { return false; }
 
     // Manual commit: changes stay in an open transaction until commit or rollback.
     [[nodiscard]] virtual bool inTransaction() const = 0;

@@ -3,11 +3,32 @@
 #include "platform/data/DataError.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace {
+
+// How long a lock may keep a call waiting where nobody can cancel it.
+constexpr int kBriefLockWaitMs = 5000;
+// How often a wait for a lock looks again (and at the cancel and the time limit).
+constexpr qint64 kLockPollMs = 10;
+
+qint64 Now()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// "5 s", "0.5 s"
+QString Seconds(int milliseconds)
+{
+    return QStringLiteral("%1 s").arg(QString::number(milliseconds / 1000.0, 'g', 4));
+}
 
 FieldType TypeFromDeclaration(const char *declared, int storageType)
 {
@@ -293,19 +314,13 @@ private:
         into.endRow();
     }
 
-    // Throws the error of rc. A transaction begun for the failing statement holds nothing (SQLite
-    // undoes a failed statement's changes), so it ends here: left open it would lock other programs
-    // out of the file and ask the user about changes that do not exist. A transaction that was open
-    // before the statement, or that holds an earlier statement of the batch, stays for the user.
+    // Throws the error of rc (see SqliteBackend::errorOf). A transaction begun for the failing statement
+    // holds nothing (SQLite undoes a failed statement's changes), so it ends here: left open it would lock
+    // other programs out of the file and ask the user about changes that do not exist. A transaction that was
+    // open before the statement, or that holds an earlier statement of the batch, stays for the user.
     [[noreturn]] void Fail(int rc)
     {
-        auto kind = DataError::Kind::Other;
-        QString message = QString::fromUtf8(sqlite3_errmsg(m_backend.m_db));
-        if ((rc & 0xff) == SQLITE_INTERRUPT) {
-            kind = m_backend.m_timedOut ? DataError::Kind::Timeout : DataError::Kind::Cancelled;
-            message = kind == DataError::Kind::Timeout ? QStringLiteral("The statement ran past its time limit")
-                                                       : QStringLiteral("The statement was cancelled");
-        }
+        const DataError error = m_backend.errorOf(rc, QString::fromUtf8(sqlite3_errmsg(m_backend.m_db)));
         if (m_beganTransaction) {
             m_beganTransaction = false;
             // Reset first: a statement that still counts as running would fail the ROLLBACK
@@ -315,7 +330,7 @@ private:
             if (m_backend.inTransaction())
                 sqlite3_exec(m_backend.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
-        throw DataError(message, {}, rc, kind);
+        throw error;
     }
 
     SqliteBackend &m_backend;
@@ -344,25 +359,36 @@ void SqliteBackend::open(const ConnectionParameters &parameters)
     const QString file = parameters.value(QStringLiteral("Database"));
     if (file.isEmpty())
         throw DataError(QStringLiteral("No database file is named"));
+    const bool readOnly = parameters.value(QStringLiteral("OpenMode"))
+                              .compare(QLatin1String("ReadOnly"), Qt::CaseInsensitive) == 0;
+    const int flags =
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
+        if (readOnly && !QFileInfo::exists(file))
+            throw DataError(QStringLiteral("Cannot open %1 read-only: the file does not exist").arg(file), {},
+                            rc);
         throw DataError(QStringLiteral("Cannot open %1: %2").arg(file, message), {}, rc);
     }
     m_db = db;
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_handler(m_db, &SqliteBackend::busy, this);
     sqlite3_progress_handler(m_db, 1000, &SqliteBackend::progress, this);
+    m_opening = true;
     try {
-        // An unreadable file is found here, not at the first statement.
+        // An unreadable file is found here, not at the first statement; so is a file that another
+        // program holds locked for longer than the login may wait.
+        startClock();
         exec("SELECT count(*) FROM sqlite_master");
     } catch (...) {
+        m_opening = false;
         close();
         throw;
     }
+    m_opening = false;
 }
 
 void SqliteBackend::close() noexcept
@@ -380,8 +406,32 @@ void SqliteBackend::exec(const char *sql)
     if (rc != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(error);
-        throw DataError(message, {}, rc);
+        throw errorOf(rc, message);
     }
+}
+
+DataError SqliteBackend::errorOf(int rc, const QString &message) const
+{
+    const int primary = rc & 0xff;
+    if (m_lockWait != LockWait::None && (primary == SQLITE_BUSY || primary == SQLITE_INTERRUPT)) {
+        if (m_lockWait == LockWait::Cancelled)
+            return DataError(
+                QStringLiteral("The database is locked by another program; waiting for it was cancelled"), {},
+                rc, DataError::Kind::Cancelled);
+        return DataError(QStringLiteral("The database is locked by another program; gave up after %1")
+                             .arg(Seconds(lockWaitLimitMs())),
+                         {}, rc, DataError::Kind::Timeout);
+    }
+    if (primary == SQLITE_INTERRUPT) {
+        // Stopped at a command's time limit, it counts as cancelled: the command says which limit.
+        if (m_timedOut && !m_stoppedAtLimit)
+            return DataError(QStringLiteral("The statement ran past its time limit"), {}, rc,
+                             DataError::Kind::Timeout);
+        return DataError(QStringLiteral("The statement was cancelled"), {}, rc, DataError::Kind::Cancelled);
+    }
+    if (primary == SQLITE_READONLY && readOnly())
+        return DataError(QStringLiteral("The database was opened read-only: %1").arg(message), {}, rc);
+    return DataError(message, {}, rc);
 }
 
 void SqliteBackend::ping()
@@ -395,8 +445,7 @@ std::unique_ptr<StatementBackend> SqliteBackend::prepare(const QString &sql)
 {
     if (!m_db)
         throw DataError(QStringLiteral("The connection is closed"));
-    m_cancelled = false;
-    m_timedOut = false;
+    startClock();
     return std::make_unique<SqliteStatementBackend>(*this, sql);
 }
 
@@ -485,7 +534,45 @@ void SqliteBackend::startClock()
 {
     m_cancelled = false;
     m_timedOut = false;
-    m_deadline = m_timeoutMs > 0 ? QDateTime::currentMSecsSinceEpoch() + m_timeoutMs : 0;
+    m_stoppedAtLimit = false;
+    m_lockWait = LockWait::None;
+    m_deadline = m_timeoutMs > 0 ? Now() + m_timeoutMs : 0;
+}
+
+int SqliteBackend::lockWaitLimitMs() const
+{
+    if (m_inCommand)
+        return m_commandLimitMs;
+    if (m_opening && m_loginTimeoutMs > 0)
+        return m_loginTimeoutMs;
+    return kBriefLockWaitMs;
+}
+
+// Called by SQLite while another connection holds the lock that a call needs; count is 0 at the
+// first call of a wait. Returning 1 tries the lock again, 0 gives up (the call fails with
+// SQLITE_BUSY). SQLite 3.40 has no sqlite3_is_interrupted(), so the cancel flag is read here.
+int SqliteBackend::busy(void *self, int count)
+{
+    auto *backend = static_cast<SqliteBackend *>(self);
+    const qint64 now = Now();
+    if (count == 0)
+        backend->m_lockWaitStart = now;
+    if (backend->m_cancelled && !backend->m_stoppedAtLimit) {
+        backend->m_lockWait = LockWait::Cancelled;
+        return 0;
+    }
+    qint64 deadline = 0;
+    if (backend->m_inCommand)
+        deadline = backend->m_commandDeadline;
+    else
+        deadline = backend->m_lockWaitStart + backend->lockWaitLimitMs();
+    if (backend->m_stoppedAtLimit || (deadline != 0 && now >= deadline)) {
+        backend->m_lockWait = LockWait::TimedOut;
+        return 0;
+    }
+    const qint64 step = deadline == 0 ? kLockPollMs : std::clamp<qint64>(deadline - now, 1, kLockPollMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(step));
+    return 1;
 }
 
 int SqliteBackend::progress(void *self)
@@ -506,19 +593,51 @@ void SqliteBackend::cancel() noexcept
     }
 }
 
+void SqliteBackend::cancelAtTimeLimit() noexcept
+{
+    if (m_db) {
+        m_stoppedAtLimit = true;
+        m_cancelled = true;
+        sqlite3_interrupt(m_db);
+    }
+}
+
+void SqliteBackend::beginCommand(int timeLimitMs)
+{
+    startClock(); // a cancel of an earlier command is over
+    m_inCommand = true;
+    m_commandLimitMs = std::max(0, timeLimitMs);
+    m_commandDeadline = m_commandLimitMs > 0 ? Now() + m_commandLimitMs : 0;
+}
+
+void SqliteBackend::endCommand() noexcept
+{
+    m_inCommand = false;
+}
+
+bool SqliteBackend::readOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+}
+
 bool SqliteBackend::inTransaction() const
 {
     return m_db && !sqlite3_get_autocommit(m_db);
 }
 
+// A COMMIT waits for other programs' readers to leave the file.
 void SqliteBackend::commit()
 {
-    if (inTransaction())
+    if (inTransaction()) {
+        startClock();
         exec("COMMIT");
+    }
 }
 
 void SqliteBackend::rollback()
 {
-    if (inTransaction())
+    if (inTransaction()) {
+        startClock();
         exec("ROLLBACK");
+    }
 }
