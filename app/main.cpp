@@ -38,10 +38,10 @@ int main(int argc, char **argv)
         QStringList files;
         for (const QString &argument : QCoreApplication::arguments().mid(1))
             files << QFileInfo(argument).absoluteFilePath();
-        // One process per program file: a second one brings the first to the front and ends
-        // before it has any window.
+        // One process per program file: a second one hands its files to the first, brings it to
+        // the front and ends before it has any window.
         auto *instance = new SingleInstanceGuard(QCoreApplication::applicationFilePath(), &app);
-        if (!instance->claim({}))
+        if (!instance->claim(files))
             return 0;
         new TerminationSignals(&app);
 
@@ -56,11 +56,13 @@ int main(int argc, char **argv)
         menuImages = std::make_unique<TMenuImages>();
         window = std::make_unique<TISql>();
         QObject::connect(instance, &SingleInstanceGuard::activationRequested, window.get(),
-                         [w = window.get()] {
+                         [w = window.get()](const QStringList &handed) {
                              w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
                              w->show();
                              w->raise();
                              w->activateWindow();
+                             if (!handed.isEmpty())
+                                 w->OpenFiles(handed);
                          });
         window->SetStartupFiles(files);
         window->show();

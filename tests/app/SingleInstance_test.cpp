@@ -1,4 +1,7 @@
+#include "Setting/VlDBSettings.h"
 #include "platform/SingleInstanceGuard.h"
+#include "platform/data/SqliteDatabase.h"
+#include "platform/data/SqliteStatement.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -38,10 +41,13 @@ bool WaitUntilListening(const QString &programFile, int ms = 20000)
 class SingleInstance : public IsolatedTest
 {
 protected:
-    std::unique_ptr<QProcess> Start(const QString &program)
+    std::unique_ptr<QProcess> Start(const QString &program, const QStringList &arguments = {},
+                                    const QString &folder = {})
     {
         auto process = std::make_unique<QProcess>();
         process->setProgram(program);
+        process->setArguments(arguments);
+        process->setWorkingDirectory(folder);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start();
         EXPECT_TRUE(process->waitForStarted(10000));
@@ -77,6 +83,33 @@ TEST_F(SingleInstance, a_second_process_from_the_same_file_ends_at_once_and_a_co
     EXPECT_EQ(third->state(), QProcess::Running);
 
     Stop(*third);
+    Stop(*first);
+}
+
+// "quillon FILE" while Quillon runs: the running window opens the file (named relative to the
+// folder the second start ran in), and the second start ends.
+TEST_F(SingleInstance, a_second_start_hands_its_files_to_the_running_window)
+{
+    DBSettings()->ConnectOnStartup = false;
+    DBSettings()->PromptOnDisconnect = false;
+    IsolatedTest::releaseSingletons(); // stored for the programs started below
+    const QString database = home() + QStringLiteral("/handed.sqlite");
+    SqliteDatabase(database).executeBatch(QStringLiteral("CREATE TABLE t(x)"));
+    const auto connectedTo = [&database] {
+        // Connecting a file read-write gives it the registry table.
+        SqliteDatabase file(database);
+        SqliteStatement query =
+            file.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'trvnta30_systab'"));
+        return query.step() && query.integer(0) == 1;
+    };
+
+    auto first = Start(ProgramFile());
+    ASSERT_TRUE(WaitUntilListening(ProgramFile()));
+    auto second = Start(ProgramFile(), {QStringLiteral("handed.sqlite")}, home());
+    ASSERT_TRUE(second->waitForFinished(20000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(WaitFor(connectedTo, 20000));
+    EXPECT_EQ(first->state(), QProcess::Running);
     Stop(*first);
 }
 
