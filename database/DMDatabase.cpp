@@ -437,6 +437,7 @@ void TDMDatabase::afterStartTransaction()
     MethodLog log(LogName("FDConnection1AfterStartTransaction"));
     if (QGuiApplication::instance())
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    Q_EMIT TransactionStateChanged();
 }
 
 void TDMDatabase::afterCommit()
@@ -444,6 +445,7 @@ void TDMDatabase::afterCommit()
     MethodLog log(LogName("FDConnection1AfterCommit"));
     if (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
+    Q_EMIT TransactionStateChanged();
 }
 
 void TDMDatabase::afterRollback()
@@ -451,6 +453,7 @@ void TDMDatabase::afterRollback()
     MethodLog log(LogName("FDConnection1AfterRollback"));
     if (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
+    Q_EMIT TransactionStateChanged();
 }
 
 void TDMDatabase::error(const DataError &e)

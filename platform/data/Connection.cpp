@@ -243,6 +243,12 @@ bool Connection::ping()
     }
 }
 
+SourceInfo Connection::sourceInfo()
+{
+    const Use use(*this);
+    return backend().sourceInfo();
+}
+
 bool Connection::inTransaction() const
 {
     return isOpen() && m_backend->inTransaction();

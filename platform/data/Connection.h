@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/ConnectionParameters.h"
+#include "platform/data/SourceInfo.h"
 #include "platform/data/StatementKind.h"
 
 #include <QString>
@@ -125,6 +126,10 @@ public:
     void withUse(const std::function<void()> &operation);
     // Whether a use by the calling thread would be refused right now.
     [[nodiscard]] bool isBusy() const;
+
+    // What the driver knows of the connected source; runs no statement. Throws DataError when
+    // the connection is closed or another thread uses it.
+    [[nodiscard]] SourceInfo sourceInfo();
 
     // Manual commit.
     [[nodiscard]] bool inTransaction() const;

@@ -3,6 +3,7 @@
 #include "Setting/frames/FrameSettingsDataSource.h"
 #include "app/DatabasePromptBoxes.h"
 #include "database/DMDatabase.h"
+#include "database/DataSourceDescription.h"
 #include "platform/data/CommandExecutor.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Query.h"
@@ -137,6 +138,29 @@ TEST_F(DatabaseModuleOnPostgres, connects_and_answers_statements)
     EXPECT_TRUE(m_module->ActionDatabaseDisconnect->isEnabled());
     EXPECT_EQ(SelectNumber(42), 42);
     EXPECT_TRUE(AlertTexts().isEmpty()) << AlertTexts().join(" | ").toStdString();
+}
+
+// The driver names the source without a statement, so a change of the user's stays pending.
+TEST_F(DatabaseModuleOnPostgres, is_described_by_the_driver_without_touching_the_user_s_transaction)
+{
+    UseServer(m_server);
+    m_module->ActionDatabaseConnectExecute();
+    ASSERT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
+    Query query(&m_module->FDConnection1);
+    PendingChangeBackend(query);
+    ASSERT_TRUE(m_module->FDConnection1.inTransaction());
+
+    const DataSourceDescription description = DataSourceDescription::Of(*m_module);
+    EXPECT_EQ(description.Text(), QStringLiteral("PostgreSQL through ODBC: %1 on %2 as %3")
+                                      .arg(m_server.database(), m_server.folder(), m_server.user()));
+    EXPECT_TRUE(description.Details().contains("ODBCAdvanced=DSN=QuillonPg"))
+        << description.Details().toStdString();
+    if (!m_server.password().isEmpty()) {
+        EXPECT_FALSE(description.Details().contains(m_server.password()));
+    }
+    EXPECT_TRUE(m_module->FDConnection1.inTransaction());
+    query.setSql(QStringLiteral("SELECT count(*) FROM pending"));
+    EXPECT_EQ(query.open().integer(0, 0), 0); // the temporary table of the transaction is still there
 }
 
 // The registry table has no shape for another ODBC source: nothing is created in the user's
