@@ -11,6 +11,8 @@
 #include <optional>
 
 class ActivePanelTracker;
+class ClickableLabel;
+class DataSourceStatus;
 class FontChoosers;
 class HelpCommands;
 class KeyboardStatePanel;
@@ -88,6 +90,9 @@ public:
     RibbonGallery *dxSkinChooserGalleryItem1 = nullptr;
     KeyboardStatePanel *StatusKeyboard = nullptr;
     QLabel *StatusText = nullptr;
+    // The status bar's panel naming the connected data source; a click opens the Connect dialog.
+    ClickableLabel *StatusDataSource = nullptr;
+    DataSourceStatus *SourceStatus = nullptr;
 
     QAction *FileNew = nullptr;
     QAction *FileOpen = nullptr;
