@@ -2,8 +2,16 @@
 
 #include "database/DMDatabase.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QStringList>
+
+namespace {
+
+// Characters of average width the panel shows at most.
+const int kWidestText = 72;
+
+} // namespace
 
 DataSourceStatus::DataSourceStatus(TDMDatabase &module, QObject *parent)
     : QObject(parent)
@@ -57,7 +65,10 @@ QString DataSourceStatus::ToolTip() const
 void DataSourceStatus::ShowOn(QLabel *panel)
 {
     auto show = [this, panel] {
-        panel->setText(Text());
+        // A long server path or name must not widen the window: the middle gives way, and the
+        // tooltip keeps the whole text.
+        const QFontMetrics metrics = panel->fontMetrics();
+        panel->setText(metrics.elidedText(Text(), Qt::ElideMiddle, metrics.averageCharWidth() * kWidestText));
         panel->setToolTip(ToolTip());
         panel->setAccessibleDescription(ToolTip());
     };

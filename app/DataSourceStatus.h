@@ -25,7 +25,8 @@ public:
     [[nodiscard]] QString Text() const;
     // The details, what the mark means, and that a click opens the Connect dialog.
     [[nodiscard]] QString ToolTip() const;
-    // Keeps the panel's text, tooltip and accessible description current from now on.
+    // Keeps the panel's text (shortened in the middle when long), tooltip and accessible
+    // description current from now on.
     void ShowOn(QLabel *panel);
 
 Q_SIGNALS:

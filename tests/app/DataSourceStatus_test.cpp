@@ -1,3 +1,4 @@
+#include "Setting/FDConnectionSettings.h"
 #include "app/DataSourceStatus.h"
 #include "app/ISql.h"
 #include "app/MenuImages.h"
@@ -45,6 +46,19 @@ TEST_F(DataSourcePanel, names_the_file_while_connected_and_says_not_connected_ot
     EXPECT_FALSE(panel->toolTip().contains("work.sqlite"));
 }
 
+TEST_F(DataSourcePanel, shortens_a_long_name_in_the_middle_and_keeps_it_whole_in_the_tooltip)
+{
+    const QString name = QString(200, QLatin1Char('x')) + "-end.sqlite";
+    FDConnectionSettings()->DatabaseFile = home() + "/" + name;
+    Connect();
+    const QString text = Panel()->text();
+    EXPECT_TRUE(text.startsWith("SQLite: xxx")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("-end.sqlite")) << text.toStdString();
+    EXPECT_LT(text.size(), name.size());
+    EXPECT_TRUE(Panel()->toolTip().contains(home() + "/" + name));
+    EXPECT_LT(m_window->statusBar()->minimumSizeHint().width(), 1000) << "the window is not widened";
+}
+
 // The mark follows the user's transaction; the description itself is not gathered again.
 TEST_F(DataSourcePanel, marks_uncommitted_changes_until_commit_or_rollback)
 {
@@ -85,11 +99,16 @@ TEST_F(DataSourcePanel, opens_the_connect_dialog_on_a_click_and_from_the_keyboar
     int dialogs = 0;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
-        if (auto *dialog = qobject_cast<TVlDBConnectDialog *>(QApplication::activeModalWidget())) {
+        auto *dialog = qobject_cast<TVlDBConnectDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        // A tick may come while the dialog is being shown, which shows it again after the reject.
+        if (!dialog->property("counted").toBool()) {
+            dialog->setProperty("counted", true);
             ++dialogs;
             line = dialog->LabelConnectedSource->text();
-            dialog->reject();
         }
+        dialog->reject();
     });
     answer.start(20);
     for (const auto &[way, act] : ways) {
