@@ -332,6 +332,33 @@ TEST_F(DatabaseModuleOnPostgres, a_stopped_server_brings_the_recovery_question_n
     EXPECT_TRUE(m_module->ActionDatabaseDisconnect->isEnabled());
 }
 
+// Whatever follows the user's transaction (the status bar's mark) learns that a lost session took
+// it, whether the connection is given up or recovered.
+TEST_F(DatabaseModuleOnPostgres, a_lost_session_tells_that_its_transaction_ended)
+{
+    const std::optional<PostgresServer> server = StartPrivateServer();
+    ASSERT_TRUE(server);
+    const StopServerAtEnd stopAtEnd(*server);
+    UseServer(*server);
+    QList<bool> told; // inTransaction() at each TransactionStateChanged
+    QObject::connect(m_module.get(), &TDMDatabase::TransactionStateChanged, m_module.get(),
+                     [&] { told << m_module->FDConnection1.inTransaction(); });
+    for (const bool recover : {false, true}) {
+        m_module->ActionDatabaseConnectExecute();
+        ASSERT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
+        told.clear();
+        ExecuteSql(m_module->FDConnection1, QStringLiteral("CREATE TEMPORARY TABLE t (n integer)"));
+        EXPECT_EQ(told, QList<bool>{true}) << recover;
+        Restart(*server);
+        m_answer = recover;
+        Query query(&m_module->FDConnection1);
+        query.setSql(QStringLiteral("SELECT 1"));
+        EXPECT_THROW(CommandExecutor::Run(query, {}, nullptr), DataError) << recover;
+        EXPECT_EQ(told, (QList<bool>{true, false})) << recover;
+        EXPECT_EQ(m_module->IsConnected(), recover);
+    }
+}
+
 TEST_F(DatabaseModuleOnPostgres, auto_reconnect_recovers_without_a_question)
 {
     const std::optional<PostgresServer> server = StartPrivateServer();
