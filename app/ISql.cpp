@@ -7,6 +7,7 @@
 #include "app/Clock.h"
 #include "app/DBConfirm.h"
 #include "app/DatabaseFileCommands.h"
+#include "app/DataSourceStatus.h"
 #include "app/DatabasePromptBoxes.h"
 #include "app/FontChoosers.h"
 #include "app/HelpCommands.h"
@@ -26,6 +27,7 @@
 #include "platform/log/Logger.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/ApplicationMenu.h"
+#include "platform/widgets/ClickableLabel.h"
 #include "platform/widgets/DataGridView.h"
 #include "platform/widgets/DialogParent.h"
 #include "platform/widgets/FileDropFilter.h"
@@ -122,6 +124,15 @@ TISql::TISql(QWidget *parent)
     m_database->Waiting = new WaitDialog(this);
     CreateDBConfirm(this);
     Connection::setLoginHandler(&LoginDialog::Ask);
+
+    // The connected data source, named at the right of the status bar.
+    SourceStatus = new DataSourceStatus(*m_database, this);
+    StatusDataSource = new ClickableLabel(this);
+    StatusDataSource->setObjectName(QStringLiteral("StatusDataSource"));
+    StatusDataSource->setAccessibleName(QStringLiteral("Data source"));
+    SourceStatus->ShowOn(StatusDataSource);
+    connect(StatusDataSource, &ClickableLabel::clicked, this, &TISql::SQLDatabaseConnectExecute);
+    statusBar()->addPermanentWidget(StatusDataSource);
 
     m_ribbon = new TISqlRibbon(*this);
     Ribbon = m_ribbon->Bar();
@@ -497,7 +508,7 @@ void TISql::FollowDisconnectCommand()
 void TISql::SQLDatabaseConnectExecute()
 {
     {
-        TVlDBConnectDialog dialog(*m_database, this);
+        TVlDBConnectDialog dialog(*m_database, this, SourceStatus);
         dialog.exec();
     }
     FollowDisconnectCommand();

@@ -12,6 +12,8 @@
 
 class ActivePanelTracker;
 class DatabaseFileCommands;
+class ClickableLabel;
+class DataSourceStatus;
 class FontChoosers;
 class HelpCommands;
 class KeyboardStatePanel;
@@ -97,6 +99,9 @@ public:
     RibbonGallery *dxSkinChooserGalleryItem1 = nullptr;
     KeyboardStatePanel *StatusKeyboard = nullptr;
     QLabel *StatusText = nullptr;
+    // The status bar's panel naming the connected data source; a click opens the Connect dialog.
+    ClickableLabel *StatusDataSource = nullptr;
+    DataSourceStatus *SourceStatus = nullptr;
 
     QAction *FileNew = nullptr;
     QAction *FileOpen = nullptr;

@@ -1,15 +1,17 @@
 #include "app/VlDBConnectDialog.h"
 
 #include "Setting/frames/FrameSettingsDataSource.h"
+#include "app/DataSourceStatus.h"
 
 #include <QAction>
 #include <QGroupBox>
+#include <QLabel>
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TVlDBConnectDialog::TVlDBConnectDialog(TDMDatabase &module, QWidget *parent)
+TVlDBConnectDialog::TVlDBConnectDialog(TDMDatabase &module, QWidget *parent, DataSourceStatus *status)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint)
 {
@@ -53,9 +55,33 @@ TVlDBConnectDialog::TVlDBConnectDialog(TDMDatabase &module, QWidget *parent)
     Frame->SetGroupVisible(Frame->GroupInfo, true);
     Frame->setUpdatesEnabled(true);
 
+    LabelConnectedSource = new QLabel(this);
+    LabelConnectedSource->setObjectName(QStringLiteral("LabelConnectedSource"));
+    LabelConnectedSource->setWordWrap(true);
+    LabelConnectedSource->setContentsMargins(8, 6, 8, 2);
+    LabelConnectedSource->setTextFormat(Qt::PlainText);
+    if (!status)
+        status = new DataSourceStatus(module, this);
+    FollowConnection(*status);
+    connect(status, &DataSourceStatus::Changed, this, [this, status] { FollowConnection(*status); });
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(LabelConnectedSource);
     layout->addWidget(Frame);
+}
+
+void TVlDBConnectDialog::FollowConnection(const DataSourceStatus &status)
+{
+    const DataSourceDescription &source = status.Description();
+    LabelConnectedSource->setVisible(source.IsConnected());
+    LabelConnectedSource->setText(
+        source.IsConnected()
+            ? QStringLiteral(
+                  "Connected to %1. Disconnect unlocks the fields to connect to another data source.")
+                  .arg(source.Text())
+            : QString());
 }
 
 TVlDBConnectDialog::~TVlDBConnectDialog()

@@ -483,6 +483,7 @@ void TDMDatabase::afterStartTransaction()
     MethodLog log(LogName("FDConnection1AfterStartTransaction"));
     if (QGuiApplication::instance())
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    Q_EMIT TransactionStateChanged();
 }
 
 void TDMDatabase::afterCommit()
@@ -490,6 +491,7 @@ void TDMDatabase::afterCommit()
     MethodLog log(LogName("FDConnection1AfterCommit"));
     if (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
+    Q_EMIT TransactionStateChanged();
 }
 
 void TDMDatabase::afterRollback()
@@ -497,6 +499,7 @@ void TDMDatabase::afterRollback()
     MethodLog log(LogName("FDConnection1AfterRollback"));
     if (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
+    Q_EMIT TransactionStateChanged();
 }
 
 void TDMDatabase::error(const DataError &e)

@@ -151,6 +151,9 @@ Q_SIGNALS:
     void DriverNameSwitched();
     void Connected();
     void Disconnected();
+    // A transaction of the connection began or ended (a commit, a rollback, or one the data source
+    // ended with a lost session): FDConnection1.inTransaction() has the new state.
+    void TransactionStateChanged();
 
 protected:
     // Connection events.

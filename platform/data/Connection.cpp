@@ -248,6 +248,12 @@ bool Connection::readOnly() const
     return isOpen() && m_backend->readOnly();
 }
 
+SourceInfo Connection::sourceInfo()
+{
+    const Use use(*this);
+    return backend().sourceInfo();
+}
+
 bool Connection::inTransaction() const
 {
     return isOpen() && m_backend->inTransaction();

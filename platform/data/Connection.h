@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/ConnectionParameters.h"
+#include "platform/data/SourceInfo.h"
 #include "platform/data/StatementKind.h"
 
 #include <QString>
@@ -129,6 +130,9 @@ public:
     // True when the open session cannot change the data source (for example an SQLite file opened
     // with OpenMode=ReadOnly); false when closed.
     [[nodiscard]] bool readOnly() const;
+    // What the driver knows of the connected source; runs no statement. Throws DataError when
+    // the connection is closed or another thread uses it.
+    [[nodiscard]] SourceInfo sourceInfo();
 
     // Manual commit.
     [[nodiscard]] bool inTransaction() const;

@@ -4,6 +4,7 @@
 #include "platform/data/ConnectionParameters.h"
 #include "platform/data/Field.h"
 #include "platform/data/ResultSet.h"
+#include "platform/data/SourceInfo.h"
 
 #include <QList>
 #include <QString>
@@ -57,6 +58,9 @@ public:
     [[nodiscard]] virtual std::unique_ptr<StatementBackend> catalogue(const CatalogueRequest &request) = 0;
     // How the connected source quotes and folds identifiers. Throws DataError when closed.
     [[nodiscard]] virtual IdentifierStyle identifierStyle() = 0;
+    // What the driver knows of the connected source. Runs no statement, so it leaves the
+    // transaction and every open result as they are. Throws DataError when closed.
+    [[nodiscard]] virtual SourceInfo sourceInfo() = 0;
 
     // Asks the running statement to stop; it then fails with a DataError of kind Cancelled. Some
     // drivers wait for the server to answer the request, so callers send it from a thread that may

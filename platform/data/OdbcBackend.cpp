@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -51,14 +52,23 @@ QString DbmsName(SQLHDBC connection)
     return OdbcText(name, std::min<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), 127));
 }
 
-// A text answer of SQLGetInfo; empty when the driver has none.
+// A text answer of SQLGetInfo, whole however long (a path, a server address); empty when the
+// driver has none.
 QString InfoText(SQLHDBC connection, SQLUSMALLINT type)
 {
-    SQLWCHAR text[64] = {};
-    SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfoW(connection, type, text, sizeof text, &length)))
-        return {};
-    return OdbcText(text, std::min<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), 63));
+    std::vector<SQLWCHAR> text(256);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SQLSMALLINT length = 0; // in bytes, without the terminator
+        const auto bytes = static_cast<SQLSMALLINT>(std::min<size_t>(text.size() * sizeof(SQLWCHAR), 32766));
+        const SQLRETURN result = SQLGetInfoW(connection, type, text.data(), bytes, &length);
+        if (!SQL_SUCCEEDED(result))
+            return {};
+        const auto characters = static_cast<size_t>(length) / sizeof(SQLWCHAR);
+        if (characters < text.size())
+            return OdbcText(text.data(), static_cast<qsizetype>(characters));
+        text.assign(characters + 1, 0); // truncated: once more with room for all of it
+    }
+    return OdbcText(text.data(), static_cast<qsizetype>(text.size() - 1));
 }
 
 // A name as a search pattern that matches it alone, as far as the driver's escape allows (the
@@ -441,6 +451,20 @@ IdentifierStyle OdbcBackend::identifierStyle()
         }
     }
     return style;
+}
+
+SourceInfo OdbcBackend::sourceInfo()
+{
+    m_session->requireConnected();
+    SQLHDBC connection = m_session->connection.get();
+    SourceInfo info;
+    info.product = DbmsName(connection);
+    info.database = InfoText(connection, SQL_DATABASE_NAME);
+    info.server = InfoText(connection, SQL_SERVER_NAME);
+    info.user = InfoText(connection, SQL_USER_NAME);
+    info.readOnly =
+        InfoText(connection, SQL_DATA_SOURCE_READ_ONLY).compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
+    return info;
 }
 
 void OdbcBackend::cancel() noexcept

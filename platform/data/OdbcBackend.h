@@ -80,6 +80,9 @@ public:
     [[nodiscard]] std::unique_ptr<StatementBackend> catalogue(const CatalogueRequest &request) override;
     // SQL_IDENTIFIER_QUOTE_CHAR and SQL_IDENTIFIER_CASE.
     [[nodiscard]] IdentifierStyle identifierStyle() override;
+    // SQL_DBMS_NAME, SQL_DATABASE_NAME, SQL_SERVER_NAME, SQL_USER_NAME and
+    // SQL_DATA_SOURCE_READ_ONLY.
+    [[nodiscard]] SourceInfo sourceInfo() override;
 
     // SQLCancel on the statement that is executing or fetching right now; nothing otherwise.
     // Safe from any thread.

@@ -530,6 +530,18 @@ IdentifierStyle SqliteBackend::identifierStyle()
     return IdentifierStyle{QLatin1Char('"'), IdentifierStyle::Folding::None};
 }
 
+SourceInfo SqliteBackend::sourceInfo()
+{
+    if (!m_db)
+        throw DataError(QStringLiteral("The connection is closed"));
+    SourceInfo info;
+    info.product = QStringLiteral("SQLite");
+    if (const char *file = sqlite3_db_filename(m_db, "main"))
+        info.database = QString::fromUtf8(file);
+    info.readOnly = readOnly();
+    return info;
+}
+
 void SqliteBackend::startClock()
 {
     m_cancelled = false;

@@ -34,6 +34,9 @@ public:
     // Reads sqlite_schema through pragma_table_list, pragma_table_xinfo and pragma_table_info.
     [[nodiscard]] std::unique_ptr<StatementBackend> catalogue(const CatalogueRequest &request) override;
     [[nodiscard]] IdentifierStyle identifierStyle() override;
+    // "SQLite", the main database's file and whether it was opened read-only (asked for, or the
+    // file could not be written).
+    [[nodiscard]] SourceInfo sourceInfo() override;
     void cancel() noexcept override;
     void cancelAtTimeLimit() noexcept override;
     void beginCommand(int timeLimitMs) override;

@@ -96,6 +96,28 @@ TEST_F(ConnectDialog, disconnect_reenables_connect_and_keeps_the_dialog_open)
     EXPECT_FALSE(dialog.Frame->ButtonDisconnect->isEnabled());
 }
 
+TEST_F(ConnectDialog, while_connected_a_line_names_the_source_and_says_why_the_fields_are_locked)
+{
+    {
+        TVlDBConnectDialog dialog(*m_module);
+        dialog.show();
+        EXPECT_FALSE(dialog.LabelConnectedSource->isVisible());
+    }
+    m_module->ActionDatabaseConnectExecute();
+    ASSERT_TRUE(m_module->IsConnected());
+    TVlDBConnectDialog dialog(*m_module);
+    dialog.show();
+    EXPECT_TRUE(dialog.LabelConnectedSource->isVisible());
+    EXPECT_EQ(
+        dialog.LabelConnectedSource->text(),
+        "Connected to SQLite: data.sqlite. Disconnect unlocks the fields to connect to another data source.");
+    EXPECT_FALSE(dialog.Frame->isAncestorOf(dialog.LabelConnectedSource));
+
+    dialog.Frame->ButtonDisconnect->click();
+    ASSERT_FALSE(m_module->IsConnected());
+    EXPECT_FALSE(dialog.LabelConnectedSource->isVisible());
+}
+
 // The main window's Connect command, answered in its dialog.
 using MainWindowConnect = MainWindowOnSqlite;
 

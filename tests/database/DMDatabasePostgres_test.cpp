@@ -3,6 +3,7 @@
 #include "Setting/frames/FrameSettingsDataSource.h"
 #include "app/DatabasePromptBoxes.h"
 #include "database/DMDatabase.h"
+#include "database/DataSourceDescription.h"
 #include "platform/data/CommandExecutor.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Query.h"
@@ -137,6 +138,29 @@ TEST_F(DatabaseModuleOnPostgres, connects_and_answers_statements)
     EXPECT_TRUE(m_module->ActionDatabaseDisconnect->isEnabled());
     EXPECT_EQ(SelectNumber(42), 42);
     EXPECT_TRUE(AlertTexts().isEmpty()) << AlertTexts().join(" | ").toStdString();
+}
+
+// The driver names the source without a statement, so a change of the user's stays pending.
+TEST_F(DatabaseModuleOnPostgres, is_described_by_the_driver_without_touching_the_user_s_transaction)
+{
+    UseServer(m_server);
+    m_module->ActionDatabaseConnectExecute();
+    ASSERT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
+    Query query(&m_module->FDConnection1);
+    PendingChangeBackend(query);
+    ASSERT_TRUE(m_module->FDConnection1.inTransaction());
+
+    const DataSourceDescription description = DataSourceDescription::Of(*m_module);
+    EXPECT_EQ(description.Text(), QStringLiteral("PostgreSQL through ODBC: %1 on %2 as %3")
+                                      .arg(m_server.database(), m_server.folder(), m_server.user()));
+    EXPECT_TRUE(description.Details().contains("ODBCAdvanced=DSN=QuillonPg"))
+        << description.Details().toStdString();
+    if (!m_server.password().isEmpty()) {
+        EXPECT_FALSE(description.Details().contains(m_server.password()));
+    }
+    EXPECT_TRUE(m_module->FDConnection1.inTransaction());
+    query.setSql(QStringLiteral("SELECT count(*) FROM pending"));
+    EXPECT_EQ(query.open().integer(0, 0), 0); // the temporary table of the transaction is still there
 }
 
 // The registry table has no shape for another ODBC source: nothing is created in the user's
@@ -306,6 +330,33 @@ TEST_F(DatabaseModuleOnPostgres, a_stopped_server_brings_the_recovery_question_n
     EXPECT_EQ(m_questions.size(), 1);
     EXPECT_TRUE(m_module->IsConnected());
     EXPECT_TRUE(m_module->ActionDatabaseDisconnect->isEnabled());
+}
+
+// Whatever follows the user's transaction (the status bar's mark) learns that a lost session took
+// it, whether the connection is given up or recovered.
+TEST_F(DatabaseModuleOnPostgres, a_lost_session_tells_that_its_transaction_ended)
+{
+    const std::optional<PostgresServer> server = StartPrivateServer();
+    ASSERT_TRUE(server);
+    const StopServerAtEnd stopAtEnd(*server);
+    UseServer(*server);
+    QList<bool> told; // inTransaction() at each TransactionStateChanged
+    QObject::connect(m_module.get(), &TDMDatabase::TransactionStateChanged, m_module.get(),
+                     [&] { told << m_module->FDConnection1.inTransaction(); });
+    for (const bool recover : {false, true}) {
+        m_module->ActionDatabaseConnectExecute();
+        ASSERT_TRUE(m_module->IsConnected()) << AlertTexts().join(" | ").toStdString();
+        told.clear();
+        ExecuteSql(m_module->FDConnection1, QStringLiteral("CREATE TEMPORARY TABLE t (n integer)"));
+        EXPECT_EQ(told, QList<bool>{true}) << recover;
+        Restart(*server);
+        m_answer = recover;
+        Query query(&m_module->FDConnection1);
+        query.setSql(QStringLiteral("SELECT 1"));
+        EXPECT_THROW(CommandExecutor::Run(query, {}, nullptr), DataError) << recover;
+        EXPECT_EQ(told, (QList<bool>{true, false})) << recover;
+        EXPECT_EQ(m_module->IsConnected(), recover);
+    }
 }
 
 TEST_F(DatabaseModuleOnPostgres, auto_reconnect_recovers_without_a_question)

@@ -1,4 +1,5 @@
 #include "Setting/FDConnectionSettings.h"
+#include "database/DataSourceDescription.h"
 #include "database/maintenance/SysTabRegistry.h"
 #include "system/SystemError.h"
 #include "tests/database/MaintenanceFixture.h"
@@ -209,6 +210,18 @@ TEST_F(StandinAnywhereTest, the_first_connect_creates_the_registry_and_shows_it_
     EXPECT_EQ(Rows("SELECT row_id, table_name, object_type, object_name, last_modified IS NOT NULL "
                    "FROM trvnta30_systab"),
               QStringList{"1|t|1|x|1"});
+}
+
+TEST_F(StandinAnywhereTest, is_described_by_database_engine_and_user_with_the_password_masked)
+{
+    CreateDatabaseFile(DatabaseFile());
+    Connect();
+    const DataSourceDescription description = DataSourceDescription::Of(*m_module);
+    EXPECT_EQ(description.Text(), "SQL Anywhere: t on t as dba");
+    EXPECT_TRUE(description.Details().contains("DatabaseFile=" + DatabaseFile()))
+        << description.Details().toStdString();
+    EXPECT_TRUE(description.Details().contains("Password=***"));
+    EXPECT_FALSE(description.Details().contains("Password=sql"));
 }
 
 TEST_F(StandinAnywhereTest, a_registry_of_the_old_shape_is_emptied_upgraded_and_its_triggers_dropped)

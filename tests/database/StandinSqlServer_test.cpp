@@ -1,3 +1,4 @@
+#include "database/DataSourceDescription.h"
 #include "database/maintenance/SysTabRegistry.h"
 #include "tests/database/StandinFixture.h"
 
@@ -76,6 +77,14 @@ TEST_F(StandinSqlServerTest, the_registry_table_is_created_at_every_connect_and_
     EXPECT_FALSE(m_module->SysTab().IsQuerySysTabOpen());
     EXPECT_TRUE(m_module->IsConnected());
     EXPECT_FALSE(m_module->FDConnection1.inTransaction());
+}
+
+TEST_F(StandinSqlServerTest, is_described_by_database_server_and_user)
+{
+    Connect();
+    const DataSourceDescription description = DataSourceDescription::Of(*m_module);
+    EXPECT_TRUE(description.Text().startsWith("SQL Server: master on (local) as "))
+        << description.Text().toStdString();
 }
 
 TEST_F(StandinSqlServerTest, answers_the_questions_about_the_server_with_sql_server_statements)
