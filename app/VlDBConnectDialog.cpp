@@ -2,6 +2,7 @@
 
 #include "Setting/frames/FrameSettingsDataSource.h"
 #include "app/DataSourceStatus.h"
+#include "database/DMDatabase.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -62,8 +63,9 @@ TVlDBConnectDialog::TVlDBConnectDialog(TDMDatabase &module, QWidget *parent, Dat
     LabelConnectedSource->setTextFormat(Qt::PlainText);
     if (!status)
         status = new DataSourceStatus(module, this);
-    FollowConnection(*status);
-    connect(status, &DataSourceStatus::Changed, this, [this, status] { FollowConnection(*status); });
+    FollowConnection(*status, module);
+    connect(status, &DataSourceStatus::Changed, this,
+            [this, status, &module] { FollowConnection(*status, module); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -72,16 +74,25 @@ TVlDBConnectDialog::TVlDBConnectDialog(TDMDatabase &module, QWidget *parent, Dat
     layout->addWidget(Frame);
 }
 
-void TVlDBConnectDialog::FollowConnection(const DataSourceStatus &status)
+void TVlDBConnectDialog::FollowConnection(const DataSourceStatus &status, const TDMDatabase &module)
 {
     const DataSourceDescription &source = status.Description();
     LabelConnectedSource->setVisible(source.IsConnected());
-    LabelConnectedSource->setText(
-        source.IsConnected()
-            ? QStringLiteral(
-                  "Connected to %1. Disconnect unlocks the fields to connect to another data source.")
-                  .arg(source.Text())
-            : QString());
+    if (!source.IsConnected()) {
+        LabelConnectedSource->clear();
+    } else if (!module.OpenedDatabaseFile().path.isEmpty()) {
+        // A file opened by name: the fields hold the stored settings, not what is connected.
+        LabelConnectedSource->setText(
+            QStringLiteral(
+                "Connected to %1, opened as a file. The fields show the stored connection settings; "
+                "Disconnect unlocks them to connect with them instead.")
+                .arg(source.Text()));
+    } else {
+        LabelConnectedSource->setText(
+            QStringLiteral(
+                "Connected to %1. Disconnect unlocks the fields to connect to another data source.")
+                .arg(source.Text()));
+    }
 }
 
 TVlDBConnectDialog::~TVlDBConnectDialog()

@@ -35,5 +35,5 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void FollowConnection(const DataSourceStatus &status);
+    void FollowConnection(const DataSourceStatus &status, const TDMDatabase &module);
 };

@@ -4,6 +4,7 @@
 #include "app/ISql.h"
 #include "app/MenuImages.h"
 #include "app/SqlFileCommands.h"
+#include "app/VlDBConnectDialog.h"
 #include "database/DMDatabase.h"
 #include "platform/data/SqliteDatabase.h"
 #include "platform/data/SqliteStatement.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
@@ -209,6 +211,14 @@ TEST_F(OpenDatabase, OpenDatabaseReadOnlyWritesNothingIntoTheFile)
     EXPECT_EQ(Module().FDConnection1.effectiveParams().value(QStringLiteral("OpenMode")),
               QStringLiteral("ReadOnly"));
 
+    {
+        // The Connect dialog's fields hold the stored settings, and it says so.
+        TVlDBConnectDialog dialog(Module());
+        EXPECT_EQ(
+            dialog.LabelConnectedSource->text(),
+            "Connected to SQLite: archive.sqlite (read-only), opened as a file. The fields show the stored "
+            "connection settings; Disconnect unlocks them to connect with them instead.");
+    }
     Run(QStringLiteral("SELECT * FROM items"));
     EXPECT_EQ(Grid()->model()->rowCount(), 3);
     Run(QStringLiteral("DELETE FROM items"));
