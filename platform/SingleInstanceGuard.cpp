@@ -77,8 +77,8 @@ QString SocketFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     struct stat info = {};
-    if (!runtime.isEmpty() && ::stat(QFile::encodeName(runtime).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-        info.st_uid == ::getuid() && (info.st_mode & 0077) == 0)
+    if (!runtime.isEmpty() && ::stat(QFile::encodeName(runtime).constData(), &info) == 0 &&
+        S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 0077) == 0)
         return runtime;
     const QString folder = QDir::tempPath() + QStringLiteral("/quillon-%1").arg(::getuid());
     const QByteArray path = QFile::encodeName(folder);
@@ -95,7 +95,8 @@ long PeerUser(qintptr descriptor)
 {
     struct ucred credentials = {};
     socklen_t size = sizeof credentials;
-    if (descriptor < 0 || ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+    if (descriptor < 0 ||
+        ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
         return -1;
     return static_cast<long>(credentials.uid);
 }
@@ -127,9 +128,11 @@ private:
 SingleInstanceGuard::SingleInstanceGuard(const QString &identity, QObject *parent)
     : QObject(parent)
 {
-    const QByteArray key = QCryptographicHash::hash(identity.toCaseFolded().toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QByteArray key =
+        QCryptographicHash::hash(identity.toCaseFolded().toUtf8(), QCryptographicHash::Sha256).toHex();
     const QString folder = SocketFolder();
-    const QString name = QStringLiteral("quillon-%1-%2").arg(::getuid()).arg(QString::fromLatin1(key.left(32)));
+    const QString name =
+        QStringLiteral("quillon-%1-%2").arg(::getuid()).arg(QString::fromLatin1(key.left(32)));
     // Without a private folder there is no socket to trust: each process runs on its own.
     m_serverName = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
 }
@@ -146,7 +149,8 @@ bool SingleInstanceGuard::activateRunningInstance(const QStringList &arguments)
         return false;
     // Only a process of this user is asked, and believed.
     if (PeerUser(socket.socketDescriptor()) != static_cast<long>(::getuid())) {
-        Log().message(QStringLiteral("Single instance: %1 belongs to another user; ignored").arg(m_serverName));
+        Log().message(
+            QStringLiteral("Single instance: %1 belongs to another user; ignored").arg(m_serverName));
         return false;
     }
     QByteArray request;
@@ -170,7 +174,8 @@ bool SingleInstanceGuard::claim(const QStringList &arguments)
     if (activateRunningInstance(arguments))
         return false;
     if (!listen())
-        Log().message(QStringLiteral("Single instance: cannot listen on %1; this process runs on its own").arg(m_serverName));
+        Log().message(QStringLiteral("Single instance: cannot listen on %1; this process runs on its own")
+                          .arg(m_serverName));
     return true;
 }
 
@@ -200,17 +205,19 @@ bool SingleInstanceGuard::listen()
             }
             auto request = std::make_shared<Request>();
             connect(socket, &QLocalSocket::readyRead, this, [this, socket, request] {
-                switch (request->take(socket->readAll())) {
-                case Request::State::Reading:
+                const Request::State state = request->take(socket->readAll());
+                if (state == Request::State::Reading)
                     return;
-                case Request::State::Drop:
-                    Log().message(QStringLiteral("Single instance: a request past the limits was dropped"));
-                    break;
-                case Request::State::Activate:
-                    Q_EMIT activationRequested(request->arguments());
-                    break;
-                }
                 socket->abort(); // one request per connection: what follows is not read
+                if (state == Request::State::Drop) {
+                    Log().message(QStringLiteral("Single instance: a request past the limits was dropped"));
+                    return;
+                }
+                // From the event loop, with the socket done with: a receiver may run event loops
+                // of its own (a connect with its wait dialog), in which the socket goes.
+                QMetaObject::invokeMethod(
+                    this, [this, arguments = request->arguments()] { Q_EMIT activationRequested(arguments); },
+                    Qt::QueuedConnection);
             });
         }
     });

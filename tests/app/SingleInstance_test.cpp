@@ -109,6 +109,7 @@ TEST_F(SingleInstance, a_second_start_hands_its_files_to_the_running_window)
     ASSERT_TRUE(second->waitForFinished(20000));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_TRUE(WaitFor(connectedTo, 20000));
+    QTest::qWait(1000); // the running window goes on after the request
     EXPECT_EQ(first->state(), QProcess::Running);
     Stop(*first);
 }
