@@ -54,6 +54,40 @@ protected:
         DBSettings()->ConnectOnStartup = false;
         DBSettings()->PromptOnDisconnect = false;
     }
+
+    // The main window on the shared server, shown and connected.
+    void ShowConnectedWindow()
+    {
+        const PostgresServer server = PostgresServer::shared();
+        ASSERT_TRUE(server.available());
+        UseServer(server);
+        m_images = std::make_unique<TMenuImages>();
+        m_window = std::make_unique<TISql>();
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->Database().ActionDatabaseConnectExecute();
+        ASSERT_TRUE(m_window->Database().IsConnected());
+    }
+
+    void Run(const QString &sql)
+    {
+        m_window->MemoSQL->setPlainText(sql);
+        m_window->SQLExecute->trigger();
+    }
+
+    // What main() does once its event loop has ended.
+    void ShutDown()
+    {
+        Application::SetTerminating(true);
+        m_window.reset();
+        releaseSingletons();
+        FreeSystemModule();
+        m_images.reset();
+        Application::SetTerminating(false);
+    }
+
+    std::unique_ptr<TMenuImages> m_images;
+    std::unique_ptr<TISql> m_window;
 };
 
 // The program's part: connects the main window to the PostgreSQL server, leaves a change
@@ -61,39 +95,25 @@ protected:
 // main() does after its event loop.
 TEST_F(TerminationChild, DISABLED_a_long_statement_until_a_termination_signal)
 {
-    const PostgresServer server = PostgresServer::shared();
-    ASSERT_TRUE(server.available());
-    UseServer(server);
     const LogCapture log;
-    auto images = std::make_unique<TMenuImages>();
-    auto window = std::make_unique<TISql>();
     TerminationSignals signals;
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->Database().ActionDatabaseConnectExecute();
-    ASSERT_TRUE(window->Database().IsConnected());
-    const auto run = [&window](const QString &sql) {
-        window->MemoSQL->setPlainText(sql);
-        window->SQLExecute->trigger();
-    };
-    run(QStringLiteral("CREATE TEMPORARY TABLE pending (n integer)"));
-    ASSERT_TRUE(window->Database().FDConnection1.inTransaction());
+    ShowConnectedWindow();
+    if (HasFatalFailure())
+        return;
+    Run(QStringLiteral("CREATE TEMPORARY TABLE pending (n integer)"));
+    ASSERT_TRUE(m_window->Database().FDConnection1.inTransaction());
 
     QTimer::singleShot(300, [] {
         std::puts(kRunning);
         std::fflush(stdout);
     });
-    run(QStringLiteral("SELECT pg_sleep(600)"));
+    Run(QStringLiteral("SELECT pg_sleep(600)"));
 
-    // What main() does once its event loop has ended.
-    Application::SetTerminating(true);
-    window.reset();
-    releaseSingletons();
-    FreeSystemModule();
-    images.reset();
-    Application::SetTerminating(false);
-    EXPECT_TRUE(log.contains("The application is quitting: the running statement is cancelled")) << log.all().toStdString();
-    EXPECT_TRUE(log.contains("Shutting down: the uncommitted changes were rolled back")) << log.all().toStdString();
+    ShutDown();
+    EXPECT_TRUE(log.contains("The application is quitting: the running statement is cancelled"))
+        << log.all().toStdString();
+    EXPECT_TRUE(log.contains("Shutting down: the uncommitted changes were rolled back"))
+        << log.all().toStdString();
 }
 
 TEST(TerminationSignal, sigterm_during_a_long_statement_cancels_it_and_shuts_down_normally)
@@ -102,12 +122,15 @@ TEST(TerminationSignal, sigterm_during_a_long_statement_cancels_it_and_shuts_dow
         GTEST_SKIP() << PostgresServer::skipReason().toStdString();
     QProcess program;
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_filter=TerminationChild.DISABLED_a_long_statement_until_a_termination_signal"),
-                   QStringLiteral("--gtest_also_run_disabled_tests")});
+    program.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral(
+             "--gtest_filter=TerminationChild.DISABLED_a_long_statement_until_a_termination_signal"),
+         QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(program.waitForStarted());
     QByteArray output;
-    while (!output.contains(kRunning) && program.state() == QProcess::Running && program.waitForReadyRead(60000))
+    while (!output.contains(kRunning) && program.state() == QProcess::Running &&
+           program.waitForReadyRead(60000))
         output += program.readAll();
     ASSERT_TRUE(output.contains(kRunning)) << output.toStdString();
     QTest::qWait(200);
@@ -131,26 +154,16 @@ constexpr char kBackendLine[] = "quillon-test: backend ";
 // QUILLON_TEST_STOPPED appears), then runs a statement that never gets an answer.
 TEST_F(TerminationChild, DISABLED_a_statement_on_a_stopped_server_until_a_termination_signal)
 {
-    const PostgresServer server = PostgresServer::shared();
-    ASSERT_TRUE(server.available());
-    UseServer(server);
     const LogCapture log;
-    auto images = std::make_unique<TMenuImages>();
-    auto window = std::make_unique<TISql>();
     TerminationSignals signals;
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->Database().ActionDatabaseConnectExecute();
-    ASSERT_TRUE(window->Database().IsConnected());
-    const auto run = [&window](const QString &sql) {
-        window->MemoSQL->setPlainText(sql);
-        window->SQLExecute->trigger();
-    };
-    run(QStringLiteral("CREATE TEMPORARY TABLE pending (n integer)"));
-    run(QStringLiteral("SELECT pg_backend_pid()"));
-    ASSERT_TRUE(window->Database().FDConnection1.inTransaction());
+    ShowConnectedWindow();
+    if (HasFatalFailure())
+        return;
+    Run(QStringLiteral("CREATE TEMPORARY TABLE pending (n integer)"));
+    Run(QStringLiteral("SELECT pg_backend_pid()"));
+    ASSERT_TRUE(m_window->Database().FDConnection1.inTransaction());
     std::printf("%s%lld\n", kBackendLine,
-                static_cast<long long>(window->Execution->FDQuery1.resultSet()->integer(0, 0)));
+                static_cast<long long>(m_window->Execution->FDQuery1.resultSet()->integer(0, 0)));
     std::fflush(stdout);
     const QString stopped = qEnvironmentVariable("QUILLON_TEST_STOPPED");
     for (int i = 0; i < 1200 && !QFile::exists(stopped); ++i)
@@ -161,14 +174,9 @@ TEST_F(TerminationChild, DISABLED_a_statement_on_a_stopped_server_until_a_termin
         std::puts(kRunning);
         std::fflush(stdout);
     });
-    run(QStringLiteral("SELECT 1"));
+    Run(QStringLiteral("SELECT 1"));
 
-    Application::SetTerminating(true);
-    window.reset();
-    releaseSingletons();
-    FreeSystemModule();
-    images.reset();
-    Application::SetTerminating(false);
+    ShutDown();
     EXPECT_TRUE(log.contains("The application is quitting: the call that does not end is given up"))
         << log.all().toStdString();
 }
